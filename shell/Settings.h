@@ -1,0 +1,55 @@
+// The settings file: a 255-byte record with the device type, one setting of
+// the program's own, the port, the last folder and the current file's name.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace shell {
+
+inline constexpr size_t kSettingsSize = 255;
+
+struct SettingsRecord {
+    uint8_t deviceType = 0;
+    uint8_t second = 0;     // Corvina: ProgramBits; Quillon: WriteDelayIndex
+    uint8_t portCode = 1;   // 1 to 3: LPT-1 to LPT-3
+    std::string folder;     // ends with its separator
+    std::string fileName;   // the name part only
+};
+
+// The record's bytes. A folder and name that do not fit together are not
+// stored: the name goes first, then the folder too if it alone is too long.
+std::array<uint8_t, kSettingsSize> EncodeSettings(const SettingsRecord& record);
+
+// What the bytes hold; none when even the three setting bytes are missing.
+// A text without its zero byte inside the bytes is taken as empty.
+std::optional<SettingsRecord> DecodeSettings(std::span<const uint8_t> bytes);
+
+// Where one program keeps its settings file: beside the executable, or in the
+// user's configuration folder where that folder cannot be written.
+class SettingsLocation {
+public:
+    SettingsLocation(std::string fileName, std::vector<std::filesystem::path> folders)
+        : fileName_(std::move(fileName)), folders_(std::move(folders)) {}
+
+    // The executable's folder first when it can be written, else the user's.
+    static SettingsLocation ForProgram(const std::string& fileName, const std::string& configSubfolder);
+
+    // The bytes of the first of the folders that holds a settings file.
+    std::optional<std::vector<uint8_t>> Load() const;
+    // Replaces the file in the first folder that takes it; false if none did.
+    bool Save(std::span<const uint8_t> bytes) const;
+
+    const std::vector<std::filesystem::path>& Folders() const { return folders_; }
+
+private:
+    std::string fileName_;
+    std::vector<std::filesystem::path> folders_;
+};
+
+}  // namespace shell
