@@ -1,26 +1,42 @@
-// What a device routine ends with: good, or the first failing address with the
-// byte read there and the byte expected. The texts for the user are built from
-// it, so that no routine can leave an old "OK" standing.
+// What a device routine ends with: good, the first failing address with the
+// byte read there and the byte expected, or where it stopped on request. The
+// texts for the user are built from it, so that no routine can leave an old
+// "OK" standing.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace device {
 
+// The kind of pass a routine was in: one that only reads the chip, or one
+// that changes it (programs or erases).
+enum class Pass : uint8_t { Reading, Changing };
+
 struct Outcome {
     bool good = true;
-    uint16_t address = 0;   // the first failing address
+    uint16_t address = 0;   // the first failing address, or the first one a stop left undone
     uint8_t read = 0;       // the byte the chip gave there
     uint8_t expected = 0;   // the buffer's byte there (verify and write)
+    bool stopped = false;   // stopped on request before `address`, in a pass of kind `pass`
+    Pass pass = Pass::Reading;
 
     static Outcome Good() { return {}; }
     static Outcome FailedAt(uint32_t address, uint16_t read, uint16_t expected = 0xFF) {
         return {false, static_cast<uint16_t>(address), static_cast<uint8_t>(read), static_cast<uint8_t>(expected)};
+    }
+    static Outcome StoppedAt(uint32_t address, Pass pass) {
+        return {false, static_cast<uint16_t>(address), 0, 0, true, pass};
     }
     bool operator==(const Outcome&) const = default;
 };
 
 // The text of a good outcome, as the windows and the command line compare it.
 inline constexpr const char* kResultOk = "OK";
+
+// What a stopped command tells the user: where it stopped and what the chip,
+// or the buffer, is left as, by the pass it stopped in.
+enum class Command { BlankCheck, Read, Verify, Write, Erase };
+std::string StoppedText(const Outcome& outcome, Command command);
 
 }  // namespace device

@@ -1,5 +1,5 @@
-// How a routine tells the user where it is: the window draws the two progress
-// labels, a command line prints, a test records.
+// How a routine tells the user where it is, and hears whether to stop: the
+// window draws the two progress labels, a command line prints, a test records.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,8 @@ public:
     virtual void ShowProgress(uint16_t progressAddress) = 0;
     // The activity word, when a routine moves on to another pass ("Verifying").
     virtual void ShowActivity(std::string_view word) = 0;
+    // Asked before each byte: true ends the pass there, with the board at rest.
+    virtual bool StopRequested() const { return false; }
 };
 
 // Progress for those who do not watch.

@@ -1,6 +1,8 @@
 #include "eeprom/EepromEntries.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "device/HexText.h"
 
@@ -61,14 +63,19 @@ std::string WindowError(const DeviceEntry& device, const Window& w) {
 std::string BlankCheckDevice(EepromSocket& socket, const Request& request) {
     return WithJob(socket, request, [](Job& job) {
         const Outcome outcome = BlankCheck(job);
+        if (outcome.stopped) return device::StoppedText(outcome, device::Command::BlankCheck);
         return outcome.good ? Ok() : FailureText("Blank Check Error", outcome);
     });
 }
 
 std::string ReadDevice(EepromSocket& socket, const Request& request) {
     return WithJob(socket, request, [](Job& job) {
-        Read(job);
-        return Ok();
+        // A read that stops leaves the buffer as it was, not half chip, half file.
+        const std::vector<uint16_t> before(job.image.begin(), job.image.begin() + job.chip.size);
+        const Outcome outcome = Read(job);
+        if (!outcome.stopped) return Ok();
+        std::copy(before.begin(), before.end(), job.image.begin());
+        return device::StoppedText(outcome, device::Command::Read);
     });
 }
 
@@ -76,6 +83,7 @@ std::string WriteDevice(EepromSocket& socket, const Request& request) {
     return WithJob(socket, request, [](Job& job) {
         if (std::string refused = WindowError(job.chip, job.window); !refused.empty()) return refused;
         const Outcome outcome = Write(job);
+        if (outcome.stopped) return device::StoppedText(outcome, device::Command::Write);
         return outcome.good ? Ok() : MismatchText("Program Verify Error", outcome);
     });
 }
@@ -84,6 +92,7 @@ std::string VerifyDevice(EepromSocket& socket, const Request& request) {
     return WithJob(socket, request, [](Job& job) {
         if (std::string refused = WindowError(job.chip, job.window); !refused.empty()) return refused;
         const Outcome outcome = Verify(job);
+        if (outcome.stopped) return device::StoppedText(outcome, device::Command::Verify);
         return outcome.good ? Ok() : MismatchText("Buffer Verify Error", outcome);
     });
 }
@@ -91,6 +100,7 @@ std::string VerifyDevice(EepromSocket& socket, const Request& request) {
 std::string EraseDevice(EepromSocket& socket, const Request& request) {
     return WithJob(socket, request, [](Job& job) {
         const Outcome outcome = Erase(job);
+        if (outcome.stopped) return device::StoppedText(outcome, device::Command::Erase);
         return outcome.good ? Ok() : FailureText("Erasing Error", outcome);
     });
 }

@@ -46,6 +46,7 @@ Outcome CheckPass(Job& job, Check check, uint32_t first, uint32_t bufferFirst, u
     EepromSocket& s = job.s;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t a = first + i;
+        if (job.progress.StopRequested()) return Outcome::StoppedAt(a, device::Pass::Reading);
         counter.Next(a);
         s.PresentAddress(a);
         s.ReadDataByte();
@@ -54,6 +55,12 @@ Outcome CheckPass(Job& job, Check check, uint32_t first, uint32_t bufferFirst, u
             return check == Check::Blank ? Outcome::FailedAt(a, s.DataByte) : Outcome::FailedAt(a, s.DataByte, expected);
     }
     return Outcome::Good();
+}
+
+// A pass that changes the chip, stopped on request: the board at rest at once.
+Outcome RestAfterStop(EepromSocket& s, const Outcome& stopped) {
+    s.BoardIdle();
+    return stopped;
 }
 
 uint32_t WindowBytes(const Window& w) { return static_cast<uint32_t>(w.bufferEnd - w.bufferStart) + 1; }
@@ -69,17 +76,23 @@ ByteCounter StartCheckPass(Job& job, uint32_t first) {
 
 }  // namespace
 
-void Read(Job& job) {
+Outcome Read(Job& job) {
     EepromSocket& s = job.s;
     ByteCounter counter(job.progress, 0);
     PowerUp(s, Outputs::Enabled);
+    Outcome outcome = Outcome::Good();
     for (uint32_t a = 0; a < job.chip.size; ++a) {
+        if (job.progress.StopRequested()) {
+            outcome = Outcome::StoppedAt(a, device::Pass::Reading);
+            break;
+        }
         counter.Next(a);
         s.PresentAddress(a);
         s.ReadDataByte();
         job.image[a] = s.DataByte;
     }
     s.BoardIdle();
+    return outcome;
 }
 
 Outcome BlankCheck(Job& job) {
@@ -108,6 +121,7 @@ Outcome Write(Job& job) {
     PowerUp(s, Outputs::Disabled);
     for (uint32_t i = 0; i < WindowBytes(w); ++i) {
         const uint32_t a = w.deviceStart + i;
+        if (job.progress.StopRequested()) return RestAfterStop(s, Outcome::StoppedAt(a, device::Pass::Changing));
         counter.Next(a);
         s.PresentAddress(a);
         s.DataByte = job.image[w.bufferStart + i];
@@ -127,6 +141,7 @@ Outcome Erase(Job& job) {
     PowerUp(s, Outputs::Disabled);
     s.DataByte = 0xFF;
     for (uint32_t a = 0; a < job.chip.size; ++a) {
+        if (job.progress.StopRequested()) return RestAfterStop(s, Outcome::StoppedAt(a, device::Pass::Changing));
         counter.Next(a);
         s.PresentAddress(a);
         s.ShiftOutData();

@@ -1,7 +1,8 @@
 // Quillon's five routines, each written once and run for every device
 // through its signal scheme: read, blank check and verify, which only read,
 // and write and erase, which program one byte at a time with the chosen
-// delay and then read everything back.
+// delay and then read everything back. A stop request ends a pass before
+// its next byte, with the board at rest.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,7 @@ struct Job {
     device::ProgressSink& progress;
 };
 
-void Read(Job& job);
+device::Outcome Read(Job& job);  // good, or stopped
 device::Outcome BlankCheck(Job& job);
 device::Outcome Verify(Job& job);
 device::Outcome Write(Job& job);

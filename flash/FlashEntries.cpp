@@ -1,6 +1,8 @@
 #include "flash/FlashEntries.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "device/HexText.h"
 #include "flash/IspFamily.h"
@@ -64,20 +66,28 @@ void StartUpBoard(io::Board& board) { board.PowerFlags = 0x81; }
 std::string BlankCheckDevice(FlashSocket& socket, const Request& request) {
     return WithJob(socket, request, [](Job& job, const FamilyRoutines& routines) {
         const device::Outcome outcome = routines.blankCheck(job);
+        if (outcome.stopped) return device::StoppedText(outcome, device::Command::BlankCheck);
         return outcome.good ? std::string(device::kResultOk) : FailureText("Blank Check Error", outcome);
     });
 }
 
 std::string ReadDevice(FlashSocket& socket, const Request& request) {
     return WithJob(socket, request, [](Job& job, const FamilyRoutines& routines) {
-        routines.read(job);
-        return std::string(device::kResultOk);
+        // A read that stops leaves the buffer as it was, not half chip, half file.
+        const std::vector<uint16_t> before(job.image.begin(), job.image.begin() + job.chip.size);
+        const device::Outcome outcome = routines.read(job);
+        if (!outcome.stopped) return std::string(device::kResultOk);
+        std::copy(before.begin(), before.end(), job.image.begin());
+        return device::StoppedText(outcome, device::Command::Read);
     });
 }
 
 std::string WriteDevice(FlashSocket& socket, const Request& request) {
     return WithJob(socket, request, [&](Job& job, const FamilyRoutines& routines) {
         const device::Outcome outcome = routines.write(job);
+        if (outcome.stopped)
+            return device::StoppedText(outcome, device::Command::Write) +
+                   (ProgramBitsFor(job.chip, request.programBits) ? "\nThe program bits chosen were not programmed." : "");
         if (!outcome.good) return MismatchText("Program Verify Error", outcome);
         ProgramLockBits(job, routines, ProgramBitsFor(job.chip, request.programBits));
         return std::string(device::kResultOk);
@@ -87,6 +97,7 @@ std::string WriteDevice(FlashSocket& socket, const Request& request) {
 std::string VerifyDevice(FlashSocket& socket, const Request& request) {
     return WithJob(socket, request, [](Job& job, const FamilyRoutines& routines) {
         const device::Outcome outcome = routines.verify(job);
+        if (outcome.stopped) return device::StoppedText(outcome, device::Command::Verify);
         return outcome.good ? std::string(device::kResultOk) : MismatchText("Buffer Verify Error", outcome);
     });
 }

@@ -37,7 +37,7 @@ Outcome ReadAndRest(Job& job, PassCheck check) {
 }
 
 Outcome BlankCheck(Job& job) { return ReadAndRest(job, PassCheck::Blank); }
-void Read(Job& job) { ReadAndRest(job, PassCheck::Store); }
+Outcome Read(Job& job) { return ReadAndRest(job, PassCheck::Store); }
 Outcome Verify(Job& job) { return ReadAndRest(job, PassCheck::Compare); }
 
 Outcome Write(Job& job) {
@@ -53,7 +53,8 @@ Outcome Write(Job& job) {
     s.ClearControlBit0();
     s.ControlByte = standard::kWriteCode;
     s.SendControlByte();
-    ProgramPass(job, standard::ProgramByte);
+    if (const Outcome programmed = ProgramPass(job, standard::ProgramByte); programmed.stopped)
+        return RestAfterStop(job, programmed);
     s.ControlByte = standard::kReadCode;  // the voltage stays on, and no pause
     s.DisableDeviceOutput();
     s.Delay12us();

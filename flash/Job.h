@@ -27,7 +27,7 @@ using SignatureBytes = std::array<uint8_t, 4>;
 // What each family does for each entry.
 struct FamilyRoutines {
     device::Outcome (*blankCheck)(Job&);
-    void (*read)(Job&);
+    device::Outcome (*read)(Job&);  // good, or stopped
     device::Outcome (*verify)(Job&);
     device::Outcome (*write)(Job&);
     void (*programLockBits)(Job&, uint16_t programBits);

@@ -4,6 +4,7 @@ namespace flash {
 
 device::Outcome ReadPass(Job& job, PassCheck check, AddressStep readStep, NextByte next) {
     for (uint32_t a = 0; a < job.chip.size; ++a) {
+        if (job.progress.StopRequested()) return device::Outcome::StoppedAt(a, device::Pass::Reading);
         device::ShowProgressAt(job.progress, a);
         readStep(job, a);
         const uint16_t read = job.s.DataByte;
@@ -15,12 +16,19 @@ device::Outcome ReadPass(Job& job, PassCheck check, AddressStep readStep, NextBy
     return device::Outcome::Good();
 }
 
-void ProgramPass(Job& job, AddressStep programByte, NextByte next) {
+device::Outcome ProgramPass(Job& job, AddressStep programByte, NextByte next) {
     for (uint32_t a = 0; a < job.chip.size; ++a) {
+        if (job.progress.StopRequested()) return device::Outcome::StoppedAt(a, device::Pass::Changing);
         device::ShowProgressAt(job.progress, a);
         if (job.image[a] != 0xFF) programByte(job, a);
         if (next) next(job);
     }
+    return device::Outcome::Good();
+}
+
+device::Outcome RestAfterStop(Job& job, const device::Outcome& stopped) {
+    job.s.BoardIdle();
+    return stopped;
 }
 
 void StartVerifyPass(Job& job) {

@@ -21,12 +21,18 @@ using NextByte = void (*)(Job&);
 
 // Addresses 0 to the chip's size - 1: progress, `readStep` (the byte in
 // DataByte), the check; `next` after each byte that passed (the 20-pin
-// counter). The routine's set-up has shown the pass start.
+// counter). The routine's set-up has shown the pass start. A stop request
+// ends the pass before the next byte.
 device::Outcome ReadPass(Job& job, PassCheck check, AddressStep readStep, NextByte next = nullptr);
 
 // Addresses 0 to the chip's size - 1: progress, `programByte` unless the image
 // holds 0xFF there (the erased chip already does), `next` after every address.
-void ProgramPass(Job& job, AddressStep programByte, NextByte next = nullptr);
+// Good, or stopped on request before the next byte.
+device::Outcome ProgramPass(Job& job, AddressStep programByte, NextByte next = nullptr);
+
+// A write stopped in its program pass: the board at rest at once, the chip
+// partly written.
+device::Outcome RestAfterStop(Job& job, const device::Outcome& stopped);
 
 // The write's verify pass begins: the activity word changes and the progress starts over.
 void StartVerifyPass(Job& job);

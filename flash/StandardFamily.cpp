@@ -27,7 +27,7 @@ Outcome ReadAndRest(Job& job, PassCheck check) {
 }
 
 Outcome BlankCheck(Job& job) { return ReadAndRest(job, PassCheck::Blank); }
-void Read(Job& job) { ReadAndRest(job, PassCheck::Store); }
+Outcome Read(Job& job) { return ReadAndRest(job, PassCheck::Store); }
 Outcome Verify(Job& job) { return ReadAndRest(job, PassCheck::Compare); }
 
 Outcome Write(Job& job) {
@@ -38,7 +38,8 @@ Outcome Write(Job& job) {
     ChipErase(job);
     s.ControlByte = kWriteCode;
     s.SendControlByte();
-    ProgramPass(job, ProgramByte);
+    if (const Outcome programmed = ProgramPass(job, ProgramByte); programmed.stopped)
+        return RestAfterStop(job, programmed);
     s.SetControlBit1();  // programming voltage off
     s.Delay500ms();
     s.ControlByte = kReadCode;

@@ -27,7 +27,7 @@ Outcome ReadAndRest(Job& job, PassCheck check) {
 }
 
 Outcome BlankCheck(Job& job) { return ReadAndRest(job, PassCheck::Blank); }
-void Read(Job& job) { ReadAndRest(job, PassCheck::Store); }
+Outcome Read(Job& job) { return ReadAndRest(job, PassCheck::Store); }
 Outcome Verify(Job& job) { return ReadAndRest(job, PassCheck::Compare); }
 
 Outcome Write(Job& job) {
@@ -38,7 +38,8 @@ Outcome Write(Job& job) {
     ChipErase(job);
     s.ControlByte = kWriteCode;
     s.SendControlByte();
-    ProgramPass(job, ProgramByte, NextByte);
+    if (const Outcome programmed = ProgramPass(job, ProgramByte, NextByte); programmed.stopped)
+        return RestAfterStop(job, programmed);
     // The counter back to 0, the supply staying on.
     s.SetControlBit1();
     s.AssertReset();

@@ -33,7 +33,7 @@ Outcome ReadAndRest(Job& job, PassCheck check) {
 }
 
 Outcome BlankCheck(Job& job) { return ReadAndRest(job, PassCheck::Blank); }
-void Read(Job& job) { ReadAndRest(job, PassCheck::Store); }
+Outcome Read(Job& job) { return ReadAndRest(job, PassCheck::Store); }
 Outcome Verify(Job& job) { return ReadAndRest(job, PassCheck::Compare); }
 
 Outcome Write(Job& job) {
@@ -47,7 +47,8 @@ Outcome Write(Job& job) {
     s.SendControlByte();
     s.ClearControlBit1();
     s.Delay12us();
-    ProgramPass(job, ProgramByte);
+    if (const Outcome programmed = ProgramPass(job, ProgramByte); programmed.stopped)
+        return RestAfterStop(job, programmed);
     s.SetControlBit1();
     s.Delay500ms();  // the supply stays on
     s.ControlByte = kReadCode;

@@ -1,0 +1,22 @@
+#include "device/Outcome.h"
+
+#include "device/HexText.h"
+
+namespace device {
+
+std::string StoppedText(const Outcome& outcome, Command command) {
+    const bool changing = outcome.pass == Pass::Changing;
+    const char* left = "";
+    switch (command) {
+        case Command::BlankCheck: left = "the blank check did not finish; the chip is as it was."; break;
+        case Command::Read: left = "the read did not finish; the buffer is as it was."; break;
+        case Command::Verify: left = "the verify did not finish; the chip is as it was."; break;
+        case Command::Write:
+            left = changing ? "the chip is partly written." : "the chip is written, but not verified.";
+            break;
+        case Command::Erase: left = changing ? "the chip is partly erased." : "the chip is erased, but not verified."; break;
+    }
+    return "Stopped at " + Hex4(outcome.address) + ": " + left;
+}
+
+}  // namespace device
