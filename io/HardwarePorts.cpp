@@ -1,18 +1,10 @@
 #include "io/HardwarePorts.h"
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
-#if defined(__linux__)
-#include <linux/parport.h>
-#include <linux/ppdev.h>
-#endif
+#include "io/PortTable.h"
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
 #define CQ_DIRECT_IO 1
@@ -21,30 +13,12 @@
 namespace io {
 namespace {
 
-std::string Hex(uint16_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%03X", value);
-    return text;
-}
-
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 }  // namespace
 
-std::optional<std::string> FindParportDevice(uint16_t portBase, const ParportPaths& paths) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(paths.proc, error)) {
-        const std::string name = entry.path().filename().string();
-        if (!name.starts_with("parport")) continue;
-        std::ifstream file(entry.path() / "base-addr");
-        unsigned long base = 0;
-        if (file >> base && base == portBase) return paths.dev + "/" + name;  // decimal, as the kernel writes it
-    }
-    return std::nullopt;
-}
-
 std::string PortAccessFailure(uint16_t portBase, const std::string& directReason, const std::string& ppdevReason) {
-    return "Cannot reach the parallel port at " + Hex(portBase) + ".\n\n" + "Direct I/O: " + directReason + "\n" +
+    return "Cannot reach the parallel port at " + PortAddressText(portBase) + ".\n\n" + "Direct I/O: " + directReason + "\n" +
            "ppdev: " + ppdevReason + "\n\n" +
            "Add your user to the group lp (sudo adduser $USER lp, then log in again) so that the port can be "
            "used through /dev/parport, or run the program as root. Check that the port chosen in the Port menu "
@@ -63,7 +37,7 @@ std::string DirectPortIo::Claim(uint16_t portBase) {
     if (!permission_) return "not available on this processor";
     if (granted_ && portBase == base_) return {};
     Release();  // another base: the old range goes back before the new one is asked for
-    if (permission_(portBase, 3, 1) != 0) return SystemError("ioperm " + Hex(portBase));
+    if (permission_(portBase, 3, 1) != 0) return SystemError("ioperm " + PortAddressText(portBase));
     if (permission_(kTimerCountPort, 2, 1) != 0 || permission_(kSystemControlPort, 1, 1) != 0) {
         const std::string reason = SystemError("ioperm of the timer ports");
         permission_(portBase, 3, 0);
@@ -100,61 +74,12 @@ uint16_t DirectPortIo::PortIn(uint16_t port) {
     return 0xFF;
 }
 
-// ppdev.
-
-std::string PpdevPortIo::Claim(uint16_t portBase) {
-    Release();
-    base_ = portBase;
-    const auto device = FindParportDevice(portBase, paths_);
-    if (!device) return "no parallel port of this system is at " + Hex(portBase) + " (" + paths_.proc + ")";
-    fd_ = open(device->c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0) return SystemError(*device);
-#if defined(__linux__)
-    if (ioctl(fd_, PPCLAIM) != 0) {
-        const std::string reason = SystemError(*device + ": claim");
-        close(fd_);
-        fd_ = -1;
-        return reason;
-    }
-#endif
-    return {};
-}
-
-void PpdevPortIo::Release() {
-    if (fd_ < 0) return;
-#if defined(__linux__)
-    ioctl(fd_, PPRELEASE);
-#endif
-    close(fd_);
-    fd_ = -1;
-}
-
-void PpdevPortIo::PortOut(uint16_t port, uint16_t value) {
-    if (fd_ < 0) return;
-#if defined(__linux__)
-    unsigned char byte = static_cast<unsigned char>(value & 0xFF);
-    if (port == base_) ioctl(fd_, PPWDATA, &byte);
-    if (port == base_ + 2) ioctl(fd_, PPWCONTROL, &byte);
-#else
-    (void)port, (void)value;
-#endif
-}
-
-uint16_t PpdevPortIo::PortIn(uint16_t port) {
-    unsigned char byte = 0xFF;
-#if defined(__linux__)
-    if (fd_ >= 0 && port == base_) ioctl(fd_, PPRDATA, &byte);
-    if (fd_ >= 0 && port == base_ + 1) ioctl(fd_, PPRSTATUS, &byte);
-#else
-    (void)port;
-#endif
-    return byte;
-}
-
 // Either.
 
 std::string HardwarePortIo::Claim(uint16_t portBase) {
-    const std::string direct = direct_.Claim(portBase);
+    // A port card's range may hold anything else too: only the standard ports are opened up directly.
+    std::string direct = "only for LPT-1 to LPT-3 (0x378, 0x278, 0x3BC)";
+    if (PortByBase(portBase)) direct = direct_.Claim(portBase);
     if (direct.empty()) {
         active_ = &direct_;
         return {};
@@ -164,10 +89,12 @@ std::string HardwarePortIo::Claim(uint16_t portBase) {
         active_ = &ppdev_;
         return {};
     }
+    using Refusal = PpdevPortIo::Refusal;
+    if (ppdev_.LastRefusal() == Refusal::Busy || ppdev_.LastRefusal() == Refusal::Interrupted) return ppdev;
     return PortAccessFailure(portBase, direct, ppdev);
 }
 
-std::string HardwarePortIo::LockName(uint16_t portBase) const { return "corvina-quillon-port-" + Hex(portBase); }
+std::string HardwarePortIo::LockName(uint16_t portBase) const { return "corvina-quillon-port-" + PortAddressText(portBase); }
 
 void HardwarePortIo::Release() {
     direct_.Release();

@@ -1,26 +1,16 @@
 // The real parallel port, reached either by direct I/O (root or CAP_SYS_RAWIO,
-// x86 only; the timer ports too) or through the kernel's ppdev driver
-// (/dev/parportN, for members of group lp; no timer ports).
+// x86 only, the three standard ports; the timer ports too) or through the
+// kernel's ppdev driver (/dev/parportN, for members of group lp; any port the
+// kernel lists, no timer ports).
 #pragma once
 
 #include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 
 #include "io/PortIo.h"
+#include "io/PpdevPortIo.h"
 
 namespace io {
-
-// Where the kernel describes its parallel ports and where their devices are.
-struct ParportPaths {
-    std::string proc = "/proc/sys/dev/parport";
-    std::string dev = "/dev";
-};
-
-// The ppdev device whose base address is `portBase`, e.g. "/dev/parport0";
-// none when no port of the system sits there.
-std::optional<std::string> FindParportDevice(uint16_t portBase, const ParportPaths& paths = {});
 
 class DirectPortIo : public PortIo {
 public:
@@ -44,28 +34,15 @@ private:
     bool granted_ = false;
 };
 
-class PpdevPortIo : public PortIo {
-public:
-    explicit PpdevPortIo(ParportPaths paths = {}) : paths_(std::move(paths)) {}
-    ~PpdevPortIo() override { Release(); }
-
-    std::string Claim(uint16_t portBase) override;
-    void Release() override;
-    void PortOut(uint16_t port, uint16_t value) override;
-    uint16_t PortIn(uint16_t port) override;
-    bool HasTimerPorts() const override { return false; }
-
-private:
-    ParportPaths paths_;
-    uint16_t base_ = 0;
-    int fd_ = -1;
-};
-
-// Direct I/O where the process may, else ppdev. A claim that neither can make
-// reports both reasons and what the user can do.
+// Direct I/O where the process may and the port is a standard one, else
+// ppdev. A claim that neither can make reports both reasons and what the
+// user can do; a port that another program holds is reported as busy.
 class HardwarePortIo : public PortIo {
 public:
-    explicit HardwarePortIo(ParportPaths paths = {}) : ppdev_(std::move(paths)) {}
+    HardwarePortIo() = default;
+    // For tests: the kernel's calls of both back ends faked.
+    HardwarePortIo(DirectPortIo::Permission permission, ParportPaths paths, PpdevCalls calls)
+        : direct_(std::move(permission)), ppdev_(std::move(paths), std::move(calls)) {}
 
     std::string Claim(uint16_t portBase) override;
     void Release() override;

@@ -2,7 +2,9 @@
 // hardware back ends and the virtual bench implement these.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace io {
@@ -11,6 +13,16 @@ namespace io {
 inline constexpr uint16_t kTimerCountPort = 0x42;
 inline constexpr uint16_t kTimerModePort = 0x43;
 inline constexpr uint16_t kSystemControlPort = 0x61;
+
+// How long a command waits for a port, or a board, that another program holds.
+inline constexpr std::chrono::milliseconds kPortPatience{2000};
+
+// A port that stopped answering in the middle of a command (a read or write
+// call the system refused): the command ends at once, with this text.
+class PortError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class PortIo {
 public:
@@ -22,8 +34,10 @@ public:
     virtual std::string Claim(uint16_t portBase) = 0;
     virtual void Release() = 0;
 
-    virtual void PortOut(uint16_t port, uint16_t value) = 0;  // the low byte is written
-    virtual uint16_t PortIn(uint16_t port) = 0;                // zero-extended
+    // The low byte is written; zero-extended. Both throw PortError when the
+    // system refuses the call.
+    virtual void PortOut(uint16_t port, uint16_t value) = 0;
+    virtual uint16_t PortIn(uint16_t port) = 0;
     virtual bool HasTimerPorts() const = 0;
     // The name of the lock that keeps a second program off this port while a
     // command runs; empty where no other program can reach it (the bench).

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace io {
 
@@ -24,5 +25,8 @@ inline constexpr uint16_t kDefaultPortBase = 0x378;
 
 // The port whose base address is `base`; none for any other address.
 std::optional<LptPort> PortByBase(uint16_t base);
+
+// A port's address as the user reads it: "0x378", "0xD010".
+std::string PortAddressText(uint16_t base);
 
 }  // namespace io

@@ -19,6 +19,12 @@ void Board::WriteControl(uint16_t value, void (Timer::*settle)()) {
     (timer_.*settle)();
 }
 
+void Board::WriteShadows() {
+    WriteControl(ControlPortShadow);
+    uint16_t v = DataPortShadow;
+    WriteData(v);
+}
+
 void Board::ClearControlBits(uint16_t bits, void (Timer::*settle)()) {
     WriteControl(ControlPortShadow & ~bits & 0xFFFF, settle);
 }

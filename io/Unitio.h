@@ -37,6 +37,10 @@ public:
     void PulseControlBit0();
     void SetControlBit1() { WriteControl(ControlPortShadow | 0x02); }
     void SetControlBit2() { WriteControl(ControlPortShadow | 0x04); }
+    // Puts this program's last values back on the port, after another
+    // program or the kernel has had it: the control register first, as it
+    // carries the programming voltage.
+    void WriteShadows();
     // Clears control-port bits; the write is followed by `settle` instead of
     // the usual tick where a line needs longer to settle (programming voltage).
     void ClearControlBits(uint16_t bits, void (Timer::*settle)() = &Timer::DelayTick);

@@ -1,0 +1,70 @@
+// The parallel port through the kernel's ppdev driver (/dev/parportN, for
+// members of the group lp): any port the kernel lists, port cards included,
+// but no timer ports.
+//
+// The kernel gives a newly opened device its own initial port state (control
+// register 0x0C: on the flash board, programming voltage applied) and writes
+// a device's saved state to the port whenever that device claims it. So each
+// port is opened once and kept open for the program's life, and claimed and
+// released per command: from the second claim on, the kernel puts back this
+// program's own last values.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <list>
+
+#include "io/Parports.h"
+#include "io/PortIo.h"
+
+namespace io {
+
+// The system calls the back end makes: the real ones, or a model of the
+// kernel's driver in tests. Each returns -1 and sets errno on failure.
+struct PpdevCalls {
+    std::function<int(const char* path, int flags)> open;
+    std::function<int(int fd, unsigned long request, void* arg)> ioctl;
+    std::function<int(int fd)> close;
+    static PpdevCalls System();
+};
+
+class PpdevPortIo : public PortIo {
+public:
+    explicit PpdevPortIo(ParportPaths paths = {}, PpdevCalls calls = PpdevCalls::System(),
+                         std::chrono::milliseconds patience = kPortPatience)
+        : paths_(std::move(paths)), calls_(std::move(calls)), patience_(patience) {}
+    ~PpdevPortIo() override;
+    PpdevPortIo(const PpdevPortIo&) = delete;
+    PpdevPortIo& operator=(const PpdevPortIo&) = delete;
+
+    // Waits at most `patience` for a port that another driver or program
+    // holds, then says who holds it.
+    std::string Claim(uint16_t portBase) override;
+    void Release() override;
+    void PortOut(uint16_t port, uint16_t value) override;
+    uint16_t PortIn(uint16_t port) override;
+    bool HasTimerPorts() const override { return false; }
+
+    // Why the last claim failed.
+    enum class Refusal { None, NoPort, NoAccess, Busy, Interrupted };
+    Refusal LastRefusal() const { return refusal_; }
+
+private:
+    struct Device {
+        Parport port;
+        int fd;
+    };
+    Device* Opened(const Parport& port, std::string& why);
+    void Forget(const Device& device);
+    [[noreturn]] void Lost(const char* what) const;
+
+    ParportPaths paths_;
+    PpdevCalls calls_;
+    std::chrono::milliseconds patience_;
+    std::list<Device> devices_;  // every port opened so far, each once
+    const Device* claimed_ = nullptr;
+    Refusal refusal_ = Refusal::None;
+};
+
+}  // namespace io
