@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "device/HexText.h"
+#include "io/PortTable.h"
 
 namespace device {
 namespace {
@@ -17,7 +18,7 @@ struct Echo {
     uint8_t read;
 };
 
-std::string PortName(const io::Board& board) { return "0x" + Hex4(board.PortBase).substr(1); }
+std::string PortName(const io::Board& board) { return io::PortAddressText(board.PortBase); }
 
 // The data register keeps what is written to it. Only the serial data line
 // changes, with no clock, so no register of the board takes anything.
@@ -123,8 +124,8 @@ BoardReport TestBoard(io::Board& board) {
 BoardReport RunBoardSelfTest(PortSession& session, io::Board& board, uint16_t portBase,
                              const std::function<void()>& rest) {
     BoardReport report{BoardFinding::NoAccess, {}};
+    // The session rests the board first: the supply is off before any pattern reaches the socket.
     const std::string refused = session.Run(portBase, [&] {
-        rest();  // the supply off before any pattern reaches the socket
         report = TestBoard(board);
         rest();
     });

@@ -32,8 +32,9 @@ struct BoardReport {
 // The test itself, with the port claimed and the board at rest.
 BoardReport TestBoard(io::Board& board);
 
-// The whole command: the port claimed through `session`, the board put at
-// rest by `rest` before and after the test, with the supply off throughout.
+// The whole command: the port claimed through `session`, which rests the
+// board first, and the board put at rest by `rest` after the test, with the
+// supply off throughout.
 BoardReport RunBoardSelfTest(PortSession& session, io::Board& board, uint16_t portBase,
                              const std::function<void()>& rest);
 

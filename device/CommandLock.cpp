@@ -1,5 +1,7 @@
 #include "device/CommandLock.h"
 
+#include "device/Stop.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -28,14 +30,7 @@ void WriteHolder(int fd) {
 
 }  // namespace
 
-std::string CommandLockPath(const std::string& name) {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
-        return std::string(runtime) + "/" + name + ".lock";
-    std::error_code ignored;
-    std::filesystem::path temp = std::filesystem::temp_directory_path(ignored);
-    if (temp.empty()) temp = "/tmp";
-    return (temp / (name + "-" + std::to_string(getuid()) + ".lock")).string();
-}
+std::string CommandLockPath(const std::string& name, const std::string& folder) { return folder + "/" + name + ".lock"; }
 
 CommandLock& CommandLock::operator=(CommandLock&& other) noexcept {
     if (this != &other) {
@@ -53,7 +48,8 @@ void CommandLock::Release() {
     fd_ = -1;
 }
 
-std::string CommandLock::Take(const std::string& path, std::chrono::milliseconds patience) {
+std::string CommandLock::Take(const std::string& path, std::chrono::milliseconds patience,
+                              const std::function<bool()>& stopped) {
     Release();
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return {};  // without a lock file the command still runs, unguarded, as the windows do
@@ -62,6 +58,10 @@ std::string CommandLock::Take(const std::string& path, std::chrono::milliseconds
         if (errno != EWOULDBLOCK && errno != EINTR) {
             close(fd);
             return {};
+        }
+        if (stopped && stopped()) {
+            close(fd);
+            return kStoppedBeforeStart;
         }
         if (std::chrono::steady_clock::now() >= giveUp) {
             const std::string holder = Holder(fd);

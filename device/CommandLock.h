@@ -5,13 +5,14 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace device {
 
-// Where the lock named `name` lives: the user's runtime folder, else the
-// temporary folder.
-std::string CommandLockPath(const std::string& name);
+inline constexpr const char* kLockFolder = "/run/lock";
+
+std::string CommandLockPath(const std::string& name, const std::string& folder = kLockFolder);
 
 class CommandLock {
 public:
@@ -22,7 +23,8 @@ public:
 
     // Takes the lock at `path`, waiting up to `patience` for another holder
     // to finish. Empty when it is held, else why not, naming the holder.
-    std::string Take(const std::string& path, std::chrono::milliseconds patience = std::chrono::milliseconds(2000));
+    std::string Take(const std::string& path, std::chrono::milliseconds patience = std::chrono::milliseconds(2000),
+                     const std::function<bool()>& stopped = {});
     bool Held() const { return fd_ >= 0; }
     void Release();
 

@@ -1,6 +1,8 @@
 #include "device/PortSession.h"
 
-#include "device/CommandLock.h"
+#include <signal.h>
+
+#include <atomic>
 
 namespace device {
 namespace {
@@ -11,12 +13,41 @@ struct Released {
     ~Released() { port.Release(); }
 };
 
-// The port's lock, when other programs could reach the port; empty when it
-// is held (or not needed), else who holds it.
-std::string LockPort(io::PortIo& port, uint16_t portBase, CommandLock& lock, std::chrono::milliseconds patience) {
-    const std::string name = port.LockName(portBase);
-    return name.empty() ? std::string() : lock.Take(CommandLockPath(name), patience);
-}
+std::atomic<int> heldStop{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void HoldStop(int signal) { heldStop.store(signal); }
+
+// Ctrl-Z must not freeze a command with the socket powered: a terminal stop
+// waits until the board is at rest and the port released, then takes effect.
+// Output to the terminal from the background goes on meanwhile.
+class TerminalStopsHeld {
+public:
+    TerminalStopsHeld() {
+        heldStop.store(0);
+        struct sigaction hold {};
+        hold.sa_handler = HoldStop;
+        sigemptyset(&hold.sa_mask);
+        hold.sa_flags = SA_RESTART;
+        sigaction(SIGTSTP, &hold, &tstp_);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGTTOU, &ignore, &ttou_);
+        sigaction(SIGTTIN, &ignore, &ttin_);
+    }
+    ~TerminalStopsHeld() {
+        sigaction(SIGTTIN, &ttin_, nullptr);
+        sigaction(SIGTTOU, &ttou_, nullptr);
+        sigaction(SIGTSTP, &tstp_, nullptr);
+        if (const int held = heldStop.exchange(0)) raise(held);
+    }
+    TerminalStopsHeld(const TerminalStopsHeld&) = delete;
+    TerminalStopsHeld& operator=(const TerminalStopsHeld&) = delete;
+
+private:
+    struct sigaction tstp_ {}, ttou_ {}, ttin_ {};
+};
 
 }  // namespace
 
@@ -26,31 +57,60 @@ std::string PortSession::Claim(uint16_t portBase) {
     return {};
 }
 
-void PortSession::RestFirstTime() {
-    timer_.TimerInit();
-    firstRest_();
-    rested_ = true;
+// Whatever another program, the kernel or the board's own power-up left on
+// the lines, this program's last port values go back first (the control
+// register first: it carries the programming voltage), then the board is put
+// at rest. Before the first rest the shadows hold nothing of this program's,
+// and the rest sequence itself is the first write.
+void PortSession::BringUp() {
+    if (shadowsSet_) board_.WriteShadows();
+    if (!timerReady_) {
+        timer_.TimerInit();
+        timerReady_ = true;
+    }
+    rest_();
+    shadowsSet_ = true;
 }
 
 void PortSession::Prepare(uint16_t portBase) {
     CommandLock lock;
+    const std::string name = port_.LockName(portBase);
     // Another program's command runs there: leave its board alone, the first command rests it.
-    if (!LockPort(port_, portBase, lock, std::chrono::milliseconds(0)).empty()) return;
+    if (!name.empty() && !lock.Take(CommandLockPath(name, lockFolder_), std::chrono::milliseconds(0)).empty()) return;
     if (!Claim(portBase).empty()) return;  // the first command will tell why
     Released released{port_};
-    RestFirstTime();
+    try {
+        BringUp();
+    } catch (const io::PortError&) {
+        // the first command will tell
+    }
 }
 
 std::string PortSession::Run(uint16_t portBase, const std::function<void()>& command) {
+    if (Stopped()) return kStoppedBeforeStart;
+    TerminalStopsHeld held;
     CommandLock lock;
-    if (std::string busy = LockPort(port_, portBase, lock, std::chrono::milliseconds(2000)); !busy.empty()) return busy;
-    if (std::string reason = Claim(portBase); !reason.empty()) return reason;
+    if (const std::string name = port_.LockName(portBase); !name.empty())
+        if (std::string refused = lock.Take(CommandLockPath(name, lockFolder_), io::kPortPatience,
+                                            [this] { return Stopped(); });
+            !refused.empty())
+            return refused;
+    if (std::string reason = Claim(portBase); !reason.empty()) return Stopped() ? kStoppedBeforeStart : reason;
     Released released{port_};
-    // Never power a socket whose lines were never set: the programming voltage
-    // would be on while the supply comes up.
-    if (!rested_) RestFirstTime();
     try {
+        BringUp();
+        if (Stopped()) return kStoppedBeforeStart;
         command();
+    } catch (const io::PortError& lost) {
+        std::string text = lost.what();
+        try {
+            rest_();
+            text += "\nThe command was cut short; the board is at rest.";
+        } catch (const io::PortError&) {
+            text += "\nThe command was cut short, and the board could not be put at rest: switch the board off "
+                    "before you take the chip out of its socket.";
+        }
+        return text;
     } catch (...) {
         try {
             rest_();

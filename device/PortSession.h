@@ -1,13 +1,17 @@
-// Running one device command on the board: the port claimed, the board brought
-// to rest first if that has never happened (the start-up may not have reached
-// the port), the command run, the board at rest again should it throw, and the
-// port released on every way out. The window's frame and the command line use it.
+// Running one device command on the board: the machine-wide lock for the
+// board taken, the port claimed, this program's port values written back and
+// the board put at rest before anything else (a board switched on late, or
+// left in any state by another program, is never powered as it is), the
+// command run, the board at rest again on every abnormal way out, and the
+// port released. The window's frame and the command line use it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "device/CommandLock.h"
+#include "device/Stop.h"
 #include "io/PortIo.h"
 #include "io/Timer.h"
 #include "io/Unitio.h"
@@ -16,33 +20,39 @@ namespace device {
 
 class PortSession {
 public:
-    // `rest` puts the socket into its rest state (the device layer's BoardIdle);
-    // `firstRest` does it the first time, where a socket wants more (by default `rest`).
+    // `rest` puts the socket into its rest state as the start-up does (the
+    // device layer's BoardIdle, and what else the socket wants).
     PortSession(io::PortIo& port, io::Timer& timer, io::Board& board, std::function<void()> rest,
-                std::function<void()> firstRest = nullptr)
-        : port_(port), timer_(timer), board_(board), rest_(std::move(rest)),
-          firstRest_(firstRest ? std::move(firstRest) : rest_) {}
+                std::string lockFolder = kLockFolder)
+        : port_(port), timer_(timer), board_(board), rest_(std::move(rest)), lockFolder_(std::move(lockFolder)) {}
+
+    // A stop requested while a command waits for the board or the port ends
+    // the wait: the command does not begin.
+    void StopOn(const StopRequest* stop) { stop_ = stop; }
 
     // Start-up: the timer prepared and the board at rest, when the port can be
-    // had; otherwise quietly nothing, and the first command does it.
+    // had at once; otherwise quietly nothing, and the first command does it.
     void Prepare(uint16_t portBase);
 
-    // Runs `command` with the port at `portBase` claimed. Empty when it ran,
-    // otherwise why the port could not be had (and nothing was touched).
+    // Runs `command` with the port at `portBase` claimed and the board at
+    // rest. Empty when it ran; otherwise why not (the board busy, the port
+    // not to be had, a stop before it began: nothing was touched), or why it
+    // was cut short (the port stopped answering).
     std::string Run(uint16_t portBase, const std::function<void()>& command);
-
-    bool Rested() const { return rested_; }
 
 private:
     std::string Claim(uint16_t portBase);
-    void RestFirstTime();
+    void BringUp();
+    bool Stopped() const { return stop_ && stop_->Requested(); }
 
     io::PortIo& port_;
     io::Timer& timer_;
     io::Board& board_;
     std::function<void()> rest_;
-    std::function<void()> firstRest_;
-    bool rested_ = false;
+    std::string lockFolder_;
+    const StopRequest* stop_ = nullptr;
+    bool timerReady_ = false;
+    bool shadowsSet_ = false;  // the shadows hold values this program wrote
 };
 
 }  // namespace device

@@ -40,18 +40,27 @@ private:
 void MainLogic::RunCommand(const Command& command) {
     if (Refused() || !hardware_.device) return;
     std::string result;
+    running_ = &command;
     // Without the port nothing is touched: not the board, the buffer or the file name.
     const std::string refused = session_.Run(state_.PortBase, [&] {
         BusyDisplay display(view_, command.activity != nullptr, busy_);
         if (command.activity) ShowActivity(command.activity);
         result = (hardware_.device->*command.entry)(*this);
     });
+    running_ = nullptr;
+    const bool stopped = stop_.Requested();
+    if (stop_.Signal()) return;  // the program is ending; nobody is there to read a box
+    stop_.Clear();
     if (!refused.empty()) {
-        view_.MessageBox(refused, command.title, Box::Error);
+        view_.MessageBox(refused, command.title, stopped ? Box::Warning : Box::Error);
         return;
     }
     state_.ResultText = result;  // what this entry said, never an earlier command's
     const bool ok = result == device::kResultOk;
+    if (stopped && !ok) {  // where it stopped and what the chip is left as
+        view_.MessageBox(result, command.title, Box::Warning);
+        return;
+    }
     switch (command.outcome) {
         case Outcome::Read:
             if (!ok) {  // nothing was read: the buffer still stands for its file
@@ -77,6 +86,18 @@ void MainLogic::RunCommand(const Command& command) {
     }
 }
 
+bool MainLogic::AskToStop() {
+    if (!busy_ || !running_ || asking_ || stop_.Requested()) return stop_.Requested();
+    asking_ = true;
+    const Command& command = *running_;
+    const Answer answer = view_.MessageBox(
+        command.changesChip ? "Stop the command? The chip will be left partly written." : "Stop the command?",
+        command.title, Box::Question);
+    asking_ = false;
+    if (answer == Answer::Yes && busy_) stop_.Request();
+    return stop_.Requested();
+}
+
 void MainLogic::ShowProgress(uint16_t progressAddress) { view_.SetText(Ctl::stxAdres, device::Hex4(progressAddress)); }
 
 void MainLogic::ShowActivity(std::string_view word) {
@@ -91,7 +112,7 @@ void MainLogic::cmdBlankChkClick() {
 void MainLogic::cmdReadClick() { RunCommand({"Reading", "READ", &DeviceLayer::ReadDevice, Outcome::Read}); }
 
 void MainLogic::cmdWriteClick() {
-    RunCommand({"Programming", "WRITE", &DeviceLayer::WriteDevice, Outcome::Written, "", Box::Error});
+    RunCommand({"Programming", "WRITE", &DeviceLayer::WriteDevice, Outcome::Written, "", Box::Error, true});
 }
 
 void MainLogic::cmdVerifyClick() {
@@ -107,6 +128,7 @@ void MainLogic::mnuPortTestBoardClick() {
         report = device::RunBoardSelfTest(session_, hardware_.board, state_.PortBase,
                                           [this] { hardware_.device->BoardIdle(); });
     }
+    if (stop_.Signal()) return;  // the program is ending
     view_.MessageBox(report.text, "TEST BOARD", report.Passed() ? Box::Information : Box::Error);
 }
 

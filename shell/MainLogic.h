@@ -10,6 +10,7 @@
 
 #include "device/PortSession.h"
 #include "device/Progress.h"
+#include "device/Stop.h"
 #include "shell/AppState.h"
 #include "shell/BufferDialogs.h"
 #include "shell/DeviceLayer.h"
@@ -33,14 +34,11 @@ class MainLogic : private device::ProgressSink {
 public:
     MainLogic(AppState& state, MainView& view, Hardware hardware, SettingsLocation settings)
         : state_(state), view_(view), hardware_(hardware), settings_(std::move(settings)),
-          session_(
-              hardware.port, hardware.timer, hardware.board,
-              [this] {
-                  if (hardware_.device) hardware_.device->BoardIdle();
-              },
-              [this] {
-                  if (hardware_.device) hardware_.device->RestAtStart();
-              }) {}
+          session_(hardware.port, hardware.timer, hardware.board, [this] {
+              if (hardware_.device) hardware_.device->RestAtStart();
+          }) {
+        session_.StopOn(&stop_);
+    }
     virtual ~MainLogic() = default;
     MainLogic(const MainLogic&) = delete;
     MainLogic& operator=(const MainLogic&) = delete;
@@ -76,6 +74,13 @@ public:
 
     // A device command is running: the window must not close under it.
     bool Busy() const { return busy_; }
+    // Esc or the close box while a command runs: asks whether to stop it and,
+    // on Yes, stops it at the next byte. True when the command is stopping.
+    bool AskToStop();
+    // What a signal handler sets to stop the running command (kill, a logout,
+    // Ctrl-C on the terminal): at the next byte, without a question, and with
+    // no report, as the program is ending.
+    device::StopRequest& Stop() { return stop_; }
     bool HasDevice() const { return hardware_.device != nullptr; }
 
     // Shared refresh routines.
@@ -126,6 +131,7 @@ protected:
         Outcome outcome;
         const char* success = "";
         Box failure = Box::Warning;
+        bool changesChip = false;  // stopping it leaves the chip partly written
     };
     void RunCommand(const Command& command);
 
@@ -140,6 +146,7 @@ private:
     // The progress labels, as a routine moves on.
     void ShowProgress(uint16_t progressAddress) override;
     void ShowActivity(std::string_view word) override;
+    bool StopRequested() const override { return stop_.Requested(); }
 
     void SelectPort(size_t index);
     // After Edit or Fill: the buffer stops standing for its file when the
@@ -149,7 +156,10 @@ private:
 
     SettingsLocation settings_;
     device::PortSession session_;
+    device::StopRequest stop_;
     bool busy_ = false;
+    const Command* running_ = nullptr;  // the command in progress, for the stop question
+    bool asking_ = false;
     EditBufferDialog editDialog_{state_.DataBuffer};
     FillBufferDialog fillDialog_{state_.DataBuffer};
 };

@@ -12,7 +12,9 @@ public:
         : MainLogic(state, view, hardware, std::move(settings)), state_(state) {}
 
     void cboTypeChange() override;
-    void cmdEraseClick() { RunCommand({"Erasing", "ERASE", &DeviceLayer::EraseDevice, Outcome::Checked, "Erasing OK"}); }
+    void cmdEraseClick() {
+        RunCommand({"Erasing", "ERASE", &DeviceLayer::EraseDevice, Outcome::Checked, "Erasing OK", Box::Warning, true});
+    }
     void cboWriteDelayChange();
     void edtBufStartExit();
     void edtBufEndExit();

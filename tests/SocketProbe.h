@@ -1,5 +1,6 @@
 // A socket that holds no chip but watches the lines: the pulses under
 // programming voltage with the mode and data they were given in, the 20-pin counter clocks, the supply changes.
+// And a watch beside any chip: the lines the supply came on with, each time.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,19 @@ public:
 
 private:
     bool pulsing_ = false, clock_ = false, supply_ = false;
+};
+
+// Every time the socket's supply came on, the lines it came on with.
+struct SupplyWatch : sim::SocketObserver {
+    std::vector<sim::SocketLines> powerUps;
+    void LinesChanged(const sim::SocketLines& lines, uint64_t) override {
+        if (lines.SupplyOn() && !on_) powerUps.push_back(lines);
+        on_ = lines.SupplyOn();
+    }
+    void DataSampled(std::optional<uint8_t>, uint64_t) override {}
+
+private:
+    bool on_ = false;
 };
 
 }  // namespace test

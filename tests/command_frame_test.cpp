@@ -130,7 +130,7 @@ TEST(CommandFrame, EachCommandShowsItsWordAndReportsWhatItsEntryReturned) {
             c.state.ResultText = "OK";
             c.state.HexFileName = "/w/a.hex";
             (c.logic.*k.click)();
-            ASSERT_EQ(c.device.calls, std::vector<std::string>{k.name});
+            ASSERT_EQ(c.device.calls, (std::vector<std::string>{"BoardIdle", k.name})) << "the board rested first";
             const Seen& seen = c.device.seen[0];
             EXPECT_TRUE(seen.busy && !seen.statusBar && seen.command && seen.progress) << k.name;
             EXPECT_EQ(seen.activity, k.activity);
@@ -214,7 +214,7 @@ TEST(CommandFrame, AnErrorInsideTheEntryRestsTheBoardAndTheDisplay) {
     CorvinaFrame c;
     c.device.throws = true;
     EXPECT_THROW(c.logic.cmdWriteClick(), std::runtime_error);
-    EXPECT_EQ(c.device.calls, (std::vector<std::string>{"Write", "BoardIdle"}));
+    EXPECT_EQ(c.device.calls, (std::vector<std::string>{"BoardIdle", "Write", "BoardIdle"}));
     ExpectAtRest(c.view, "after an error");
     EXPECT_FALSE(c.logic.Busy());
     EXPECT_TRUE(c.view.boxes.empty());
@@ -275,7 +275,7 @@ struct LateBench : io::PortIo {
     bool HasTimerPorts() const override { return true; }
 };
 
-TEST(CommandFrame, TheFirstCommandAfterAStartUpWithoutThePortRestsTheBoardFirst) {
+TEST(CommandFrame, EveryCommandRestsTheBoardFirstAlsoAfterAStartUpWithoutThePort) {
     TempFolder folder;
     shell::CorvinaState state;
     FakeMainView view;
@@ -294,7 +294,7 @@ TEST(CommandFrame, TheFirstCommandAfterAStartUpWithoutThePortRestsTheBoardFirst)
     EXPECT_GT(bench.Writes(0x61), 0u) << "the timer was prepared first";
     device.calls.clear();
     logic.cmdReadClick();
-    EXPECT_EQ(device.calls, std::vector<std::string>{"Read"}) << "once is enough";
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"BoardIdle", "Read"})) << "every command rests it first";
 }
 
 TEST(CommandFrame, WhileACommandRunsEveryHandlerIsRefused) {
@@ -322,7 +322,7 @@ TEST(CommandFrame, WhileACommandRunsEveryHandlerIsRefused) {
         c.logic.mnuFileExitClick();
     };
     c.logic.cmdWriteClick();
-    EXPECT_EQ(c.device.calls, std::vector<std::string>{"Write"});
+    EXPECT_EQ(c.device.calls, (std::vector<std::string>{"BoardIdle", "Write"}));
     EXPECT_EQ(c.view.boxes, (std::vector<ShownBox>{{"Programming/Verify OK", "WRITE", Box::Information}}));
     EXPECT_EQ(c.state.DeviceType, 0);
     EXPECT_EQ(c.state.ProgramBits, 0);

@@ -9,6 +9,7 @@
 
 #include "ChipImages.h"
 #include "Programs.h"
+#include "SocketProbe.h"
 #include "flash/FlashCatalogue.h"
 #include "programs/ChipFiles.h"
 #include "device/CommandLock.h"
@@ -195,12 +196,13 @@ TEST(VirtualChips, AFileThatCannotBeTakenIsReportedByEveryCommandAndLeftAsItIs) 
         sim.Choose(AT89C2051);
         Fill(sim.state, std::string(k2051Size, '\x11'));
         const shell::Buffer buffer = sim.state.DataBuffer;
-        for (const Command& command : commands) {
-            const uint64_t accesses = sim.program.board.bench.AccessCount();
+        SupplyWatch supply;
+        sim.program.board.bench.Watch(&supply);
+        for (const Command& command : commands)
             EXPECT_EQ(sim.Run(command.click), (ShownBox{data / c.file + c.text, command.title, command.kind}))
                 << c.file << " " << c.contents.size();
-            EXPECT_EQ(sim.program.board.bench.AccessCount(), accesses) << command.title << ": the board was not touched";
-        }
+        sim.program.board.bench.Watch(nullptr);
+        EXPECT_TRUE(supply.powerUps.empty()) << "the board was only rested, the socket never powered";
         EXPECT_EQ(sim.state.DataBuffer, buffer);
         EXPECT_EQ(Names(data.path()), (std::set<std::string>{"89C2051.bin", "89C2051.state"}));
         if (!c.directory) {
@@ -286,11 +288,13 @@ TEST(VirtualChips, TheFolderIsTheUsersDataFolder) {
 TEST(VirtualChips, WithoutAFolderNoCommandRuns) {
     SimCorvina sim(fs::path{});
     sim.Choose(AT89C2051);
-    const uint64_t accesses = sim.program.board.bench.AccessCount();
+    SupplyWatch supply;
+    sim.program.board.bench.Watch(&supply);
     EXPECT_EQ(sim.Run(&shell::CorvinaMain::cmdWriteClick).text,
               "The virtual 89C2051 has no folder to be kept in: neither XDG_DATA_HOME nor HOME names one.\n"
               "The command did not run.");
-    EXPECT_EQ(sim.program.board.bench.AccessCount(), accesses);
+    sim.program.board.bench.Watch(nullptr);
+    EXPECT_TRUE(supply.powerUps.empty());
 }
 
 }  // namespace

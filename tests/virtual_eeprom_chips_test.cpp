@@ -9,6 +9,7 @@
 
 #include "ChipImages.h"
 #include "Programs.h"
+#include "SocketProbe.h"
 #include "eeprom/EepromCatalogue.h"
 #include "programs/ChipFiles.h"
 #include "programs/EepromChipKind.h"
@@ -159,12 +160,13 @@ TEST(VirtualEepromChips, AFileThatCannotBeTakenIsReportedByEveryCommandAndLeftAs
         sim.Choose(c.part);
         sim.Fill(std::string(c.part.size, '\x11'));
         const shell::Buffer buffer = sim.state.DataBuffer;
-        for (const Command& command : commands) {
-            const uint64_t accesses = sim.program.board.bench.AccessCount();
+        SupplyWatch supply;
+        sim.program.board.bench.Watch(&supply);
+        for (const Command& command : commands)
             EXPECT_EQ(sim.Run(command.click), (ShownBox{data / image + c.text, command.title, command.kind}))
                 << c.part.chip << " " << c.contents.size();
-            EXPECT_EQ(sim.program.board.bench.AccessCount(), accesses) << command.title << ": the board was not touched";
-        }
+        sim.program.board.bench.Watch(nullptr);
+        EXPECT_TRUE(supply.powerUps.empty()) << "the board was only rested, the socket never powered";
         EXPECT_EQ(sim.state.DataBuffer, buffer);
         EXPECT_EQ(Names(data.path()), std::set<std::string>{image});
         if (!c.directory) {

@@ -1,7 +1,9 @@
 #include "programs/cli/CliCore.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "device/HexText.h"
 #include "device/Outcome.h"
 #include "device/PortSession.h"
+#include "device/Stop.h"
 #include "io/PortTable.h"
 #include "programs/Boards.h"
 #include "programs/ChipFiles.h"
@@ -211,6 +214,58 @@ Parsed Parse(const Program& program, int argc, char** argv) {
     return parsed;
 }
 
+// While the board is driven, a signal that would end the program (Ctrl-C,
+// kill, a closed terminal, Ctrl-\\) asks the routine to stop at its next
+// byte instead: the board is put at rest, the port released and the lock
+// freed before the program ends. A second signal changes nothing.
+std::atomic<device::StopRequest*> signalled{nullptr};
+static_assert(std::atomic<device::StopRequest*>::is_always_lock_free);
+
+void OnStopSignal(int signal) {
+    if (device::StopRequest* stop = signalled.load()) stop->Request(signal);
+}
+
+class SignalsStop {
+public:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+    explicit SignalsStop(device::StopRequest& stop) {
+        signalled.store(&stop);
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        for (const int signal : kSignals) sigaddset(&action.sa_mask, signal);
+        action.sa_flags = SA_RESTART;
+        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &saved_[i]);
+    }
+    ~SignalsStop() {
+        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+        signalled.store(nullptr);
+    }
+    SignalsStop(const SignalsStop&) = delete;
+    SignalsStop& operator=(const SignalsStop&) = delete;
+
+private:
+    struct sigaction saved_[std::size(kSignals)] {};
+};
+
+// The routine's progress to the bar, where there is one, and the stop request to the routine.
+class CommandProgress : public device::ProgressSink {
+public:
+    CommandProgress(std::optional<ProgressBar>& bar, const device::StopRequest& stop) : bar_(bar), stop_(stop) {}
+    void ShowProgress(uint16_t address) override {
+        if (bar_) bar_->ShowProgress(address);
+    }
+    void ShowActivity(std::string_view word) override {
+        if (bar_) bar_->ShowActivity(word);
+    }
+    bool StopRequested() const override { return stop_.Requested(); }
+
+private:
+    std::optional<ProgressBar>& bar_;
+    const device::StopRequest& stop_;
+};
+
 std::string Seconds(uint64_t nanoseconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(nanoseconds) / 1e9);
@@ -234,11 +289,18 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
     }
 
     board.device.StartUpBoard();
-    device::PortSession session(board.port, board.timer, board.board, [&] { board.device.BoardIdle(); },
-                                [&] { board.device.RestAtStart(); });
+    device::StopRequest stop;
+    const SignalsStop signals(stop);
+    device::PortSession session(board.port, board.timer, board.board, [&] { board.device.RestAtStart(); });
+    session.StopOn(&stop);
+    const auto stopped = [&](const std::string& said) {
+        err << said << "\n";
+        return 128 + stop.Signal();
+    };
     if (!command.entry) {
         const device::BoardReport report =
             device::RunBoardSelfTest(session, board.board, choice.portBase, [&] { board.device.BoardIdle(); });
+        if (stop.Requested()) return stopped(report.text);
         if (!report.Passed()) {
             err << report.text << "\n";
             return report.finding == device::BoardFinding::NoAccess ? kNoPort : kFailed;
@@ -251,9 +313,8 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
     // The entry's text, or why the port could not be had.
     const auto run = [&](Entry entry, std::string_view activity, std::string& result) {
         std::optional<ProgressBar> shown;
-        device::NoProgress silent;
         if (bar) shown.emplace(activity, state.DeviceSize);
-        device::ProgressSink& progress = shown ? static_cast<device::ProgressSink&>(*shown) : silent;
+        CommandProgress progress(shown, stop);
         return session.Run(choice.portBase, [&] { result = (board.device.*entry)(progress); });
     };
     const auto benchTime = [&] {
@@ -265,7 +326,9 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
     std::string result;
     // A wrong chip in the socket must not be erased.
     if (command.file == FileUse::In && command.name == "write" && program.refuseChip && !(program.force && *program.force)) {
-        if (std::string refused = run(program.signature, "Signature", result); !refused.empty()) {
+        const std::string refused = run(program.signature, "Signature", result);
+        if (stop.Requested()) return stopped(refused.empty() ? device::kStoppedBeforeStart : refused);
+        if (!refused.empty()) {
             err << refused << "\n";
             return kNoPort;
         }
@@ -275,7 +338,11 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
             return kFailed;
         }
     }
-    if (std::string refused = run(command.entry, command.activity, result); !refused.empty()) {
+    const std::string refused = run(command.entry, command.activity, result);
+    // Where the command stopped, or what it did when the signal came after its last byte.
+    if (stop.Requested())
+        return stopped(!refused.empty() ? refused : result == device::kResultOk && command.success ? command.success() : result);
+    if (!refused.empty()) {
         err << refused << "\n";
         return kNoPort;
     }
