@@ -48,6 +48,7 @@ void MainLogic::RunCommand(const Command& command) {
         result = (hardware_.device->*command.entry)(*this);
     });
     running_ = nullptr;
+    if (refused.empty()) state_.ResultText = result;  // what this entry said, never an earlier command's
     const bool stopped = stop_.Requested();
     if (stop_.Signal()) return;  // the program is ending; nobody is there to read a box
     stop_.Clear();
@@ -55,7 +56,6 @@ void MainLogic::RunCommand(const Command& command) {
         view_.MessageBox(refused, command.title, stopped ? Box::Warning : Box::Error);
         return;
     }
-    state_.ResultText = result;  // what this entry said, never an earlier command's
     const bool ok = result == device::kResultOk;
     if (stopped && !ok) {  // where it stopped and what the chip is left as
         view_.MessageBox(result, command.title, Box::Warning);

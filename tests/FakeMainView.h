@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <map>
 #include <string>
 #include <utility>
@@ -24,6 +25,9 @@ struct ShownBox {
     std::string title;
     Box kind;
     bool operator==(const ShownBox&) const = default;
+    friend void PrintTo(const ShownBox& box, std::ostream* out) {
+        *out << "{\"" << box.text << "\", \"" << box.title << "\", kind " << static_cast<int>(box.kind) << "}";
+    }
 };
 
 class FakeMainView : public shell::MainView {
@@ -31,6 +35,7 @@ public:
     void SetText(Ctl ctl, const std::string& text) override {
         texts[ctl] = text;
         if (ctl == Ctl::stxCmd || ctl == Ctl::stxAdres) labelTexts.push_back(text);
+        if (onText) onText(ctl, text);
     }
     std::string Text(Ctl ctl) const override { return Get(texts, ctl, std::string()); }
     void SetVisible(Ctl ctl, bool on) override { visible[ctl] = on; }
@@ -88,6 +93,7 @@ public:
     std::vector<ShownBox> boxes;
     std::vector<Window> shown;
     std::function<void(Window)> onModal;   // what the user does in a modal window
+    std::function<void(Ctl, const std::string&)> onText;  // what the user does while a text shows
     std::optional<std::string> chosenFile;  // the file dialogs' answer; none is Cancel
     std::vector<std::string> dialogFolders;
 

@@ -1,9 +1,15 @@
 // The frame around every device command, with a device layer of the test's own.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <memory>
 #include <stdexcept>
 
 #include "Programs.h"
+#include "SocketProbe.h"
+#include "shell/CorvinaDevice.h"
+#include "sim/FlashChip.h"
 
 namespace test {
 namespace {
@@ -334,6 +340,86 @@ TEST(CommandFrame, WhileACommandRunsEveryHandlerIsRefused) {
     EXPECT_FALSE(c.view.closed);
     c.logic.mnuPortLpt2Click();
     EXPECT_EQ(c.state.PortBase, 0x278) << "after the command the handlers work again";
+}
+
+// Corvina on the bench with an 89C52 in the socket and a program in the buffer.
+struct CorvinaWriting {
+    Corvina program{false, &device};
+    shell::CorvinaDevice device{program.state, program.board.board};
+    std::unique_ptr<sim::FlashChip> chip = sim::FlashChip::Make("89C52");
+    FakeMainView& view = program.view;
+    shell::CorvinaMain& logic = program.logic;
+    CorvinaWriting() {
+        program.board.bench.Insert(chip.get());
+        logic.FormCreate();
+        view.items[Ctl::cboType] = 1;
+        logic.cboTypeChange();
+        for (uint32_t a = 0; a < 0x2000; ++a) program.state.DataBuffer[a] = static_cast<uint16_t>((a * 7 + 3) & 0xFF);
+    }
+    // What the user (or a signal) does when the progress first shows `at`.
+    void When(const std::string& at, std::function<void()> act) {
+        view.onText = [this, at, act](Ctl ctl, const std::string& text) {
+            if (ctl != Ctl::stxAdres || text != at) return;
+            const std::function<void()> once = act;
+            view.onText = nullptr;  // this lambda is gone from here on
+            once();
+        };
+    }
+    bool ChipWrittenUpTo(uint32_t end) const {
+        for (uint32_t a = 0; a < 0x2000; ++a)
+            if (chip->State().memory[a] != (a < end ? ((a * 7 + 3) & 0xFF) : 0xFF)) return false;
+        return true;
+    }
+};
+
+// Esc or the close box during a command asks first; Yes stops it at the next
+// byte with the board at rest and says what the chip is left as, No lets it run on.
+TEST(CommandFrame, StoppingACommandAsksAndYesStopsItAtTheNextByte) {
+    for (const bool yes : {true, false}) {
+        CorvinaWriting c;
+        c.When("0FFF", [&] {  // before the byte at 0F00 is programmed
+            c.view.answers = {yes ? Answer::Yes : Answer::No};
+            EXPECT_EQ(c.logic.AskToStop(), yes);
+        });
+        c.logic.cmdWriteClick();
+        const ShownBox question{"Stop the command? The chip will be left partly written.", "WRITE", Box::Question};
+        const ShownBox outcome = yes ? ShownBox{"Stopped at 0F01: the chip is partly written.", "WRITE", Box::Warning}
+                                     : ShownBox{"Programming/Verify OK", "WRITE", Box::Information};
+        EXPECT_EQ(c.view.boxes, (std::vector<ShownBox>{question, outcome}));
+        EXPECT_TRUE(c.ChipWrittenUpTo(yes ? 0x0F01 : 0x2000));
+        EXPECT_EQ(c.chip->Violations(), std::vector<std::string>{});
+        EXPECT_FALSE(c.program.board.bench.Lines().SupplyOn());
+        ExpectAtRest(c.view, "after the command");
+        EXPECT_FALSE(c.logic.AskToStop()) << "nothing runs: nothing to ask";
+    }
+    // A command that only reads asks without the warning, and the next command runs whole.
+    CorvinaWriting c;
+    c.When("00FF", [&] {
+        c.view.answers = {Answer::Yes};
+        c.logic.AskToStop();
+    });
+    c.logic.cmdBlankChkClick();
+    c.logic.cmdBlankChkClick();
+    EXPECT_EQ(c.view.boxes, (std::vector<ShownBox>{{"Stop the command?", "BLANK CHECK", Box::Question},
+                                                    {"Stopped at 0000: the blank check did not finish; the chip is "
+                                                     "as it was.",
+                                                     "BLANK CHECK", Box::Warning},
+                                                    {"Blank Check O.K", "BLANK CHECK", Box::Information}}));
+}
+
+// A signal (logout, kill) stops the command at the next byte without a
+// question and without a box: the program is ending.
+TEST(CommandFrame, ASignalStopsTheCommandWithoutAQuestion) {
+    CorvinaWriting c;
+    c.When("03FF", [&] { c.logic.Stop().Request(SIGTERM); });
+    c.logic.cmdWriteClick();
+    EXPECT_TRUE(c.view.boxes.empty());
+    EXPECT_TRUE(c.ChipWrittenUpTo(0x0301));
+    EXPECT_EQ(c.program.state.ResultText, "Stopped at 0301: the chip is partly written.");
+    EXPECT_FALSE(c.program.board.bench.Lines().SupplyOn());
+    EXPECT_TRUE(c.program.board.bench.Lines().controlPort & 0x02) << "programming voltage off";
+    c.logic.cmdReadClick();
+    EXPECT_TRUE(c.view.boxes.empty()) << "nothing more starts once a signal has come";
 }
 
 }  // namespace

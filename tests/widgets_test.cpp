@@ -219,50 +219,77 @@ TEST(CorvinaWindow, ExitSavesTheSettingsAndCloses) {
     EXPECT_EQ(bytes[2], 3);
 }
 
-// A device layer whose Read takes the time the test gives it.
+// A device layer whose Read takes the time the test gives it, and stops
+// where the test says when asked to.
 struct SlowDevice : shell::DeviceLayer {
     std::function<void()> read;
     std::string BlankCheckDevice(device::ProgressSink&) override { return "OK"; }
-    std::string ReadDevice(device::ProgressSink&) override {
+    std::string ReadDevice(device::ProgressSink& progress) override {
         read();
-        return "OK";
+        return progress.StopRequested() ? "Stopped at 0100: the read did not finish; the buffer is as it was." : "OK";
     }
     std::string WriteDevice(device::ProgressSink&) override { return "OK"; }
     std::string VerifyDevice(device::ProgressSink&) override { return "OK"; }
     void BoardIdle() override {}
 };
 
-TEST(CorvinaWindow, ALongCommandKeepsTheWindowAliveAndIsNeverCutOffByClosing) {
-    Settings settings;
-    SlowDevice device;
-    shell::CorvinaState state;
-    shell::Hardware hardware = settings.hardware();
-    hardware.device = &device;
-    TfrmMainCorvina window(state, hardware, settings.location());
-    window.show();
-    auto* read = Child<QPushButton>(window, "cmdRead");
-    auto* label = Child<QLabel>(window, "stxAdres");
-    ASSERT_TRUE(read->isEnabled());
+// Answers each message box as it opens, keeping its title and text: a
+// question with `answer`, any other box with OK.
+struct BoxAnswerer {
+    std::vector<std::pair<QString, QString>> shown;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    QTimer timer;
+    BoxAnswerer() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            shown.emplace_back(box->windowTitle(), box->text());
+            if (QAbstractButton* button = box->button(answer))
+                button->click();
+            else
+                box->close();
+        });
+        timer.start(20);
+    }
+};
 
-    bool timerRan = false, openMeanwhile = false;
-    QTimer::singleShot(0, &window, [&] { timerRan = true; });
-    device.read = [&] {
-        window.close();  // asked to close in the middle of the command
-        window.SetText(Ctl::stxAdres, "00FF");
-        EXPECT_EQ(label->text(), "00FF");
-        EXPECT_TRUE(label->isVisible());
-        EXPECT_TRUE(timerRan) << "the event loop's other work goes on while the labels change";
-        openMeanwhile = window.isVisible();
-    };
-    QTimer closer;  // answers the outcome box when it comes
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (QWidget* box = QApplication::activeModalWidget()) box->close();
-    });
-    closer.start(20);
-    read->click();
-    EXPECT_TRUE(openMeanwhile) << "a command is never cut off by closing";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000)) << "the window closes afterwards";
-    EXPECT_FALSE(label->isVisibleTo(&window));
+TEST(CorvinaWindow, DuringACommandTheWindowTakesOnlyEscAndItsCloseBoxWhichAskToStop) {
+    for (const bool yes : {false, true}) {
+        Settings settings;
+        SlowDevice device;
+        shell::CorvinaState state;
+        shell::Hardware hardware = settings.hardware();
+        hardware.device = &device;
+        TfrmMainCorvina window(state, hardware, settings.location());
+        window.show();
+        auto* label = Child<QLabel>(window, "stxAdres");
+        auto* lockBit = Child<QCheckBox>(window, "chkLB1");
+        bool timerRan = false, openMeanwhile = false;
+        QTimer::singleShot(0, &window, [&] { timerRan = true; });
+        BoxAnswerer boxes;
+        device.read = [&] {
+            QTest::mouseClick(lockBit, Qt::LeftButton);  // input to the window is dropped
+            QTest::keyClick(&window, Qt::Key_Escape);    // asks, once the window is kept alive
+            window.SetText(Ctl::stxAdres, "00FF");
+            EXPECT_EQ(label->text(), "00FF");
+            EXPECT_TRUE(timerRan) << "the event loop's other work goes on while the labels change";
+            window.close();  // the close box asks too; No: nothing closes
+            openMeanwhile = window.isVisible();
+            boxes.answer = yes ? QMessageBox::Yes : QMessageBox::No;
+            if (yes) window.close();  // Yes: stopped, and closed once the command is over
+        };
+        Child<QPushButton>(window, "cmdRead")->click();
+        EXPECT_TRUE(openMeanwhile) << "a command is never cut off by closing";
+        EXPECT_FALSE(lockBit->isChecked());
+        EXPECT_EQ(state.ProgramBits, 0);
+        std::vector<std::pair<QString, QString>> expected{{"READ", "Stop the command?"}, {"READ", "Stop the command?"}};
+        if (yes) expected.push_back({"READ", "Stop the command?"});
+        expected.push_back({"READ", yes ? "Stopped at 0100: the read did not finish; the buffer is as it was."
+                                        : "Data Reading Complete"});
+        EXPECT_EQ(boxes.shown, expected);
+        EXPECT_EQ(QTest::qWaitFor([&] { return !window.isVisible(); }, 500), yes) << "closed after a stop only";
+        EXPECT_FALSE(label->isVisibleTo(&window));
+    }
 }
 
 // Closes each message box as it opens, keeping its title and text.

@@ -31,6 +31,6 @@ int main(int argc, char** argv) {
 #endif
                                        main->SetModalWindow(shell::Window::About,
                                                             new TfrmAbout(shell::Program::Corvina, main.get()));
-                                       return std::unique_ptr<QMainWindow>(std::move(main));
+                                       return std::unique_ptr<TfrmMain>(std::move(main));
                                    }});
 }

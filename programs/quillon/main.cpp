@@ -33,6 +33,6 @@ int main(int argc, char** argv) {
                                        main->SetModalWindow(shell::Window::About,
                                                             new TfrmAbout(shell::Program::Quillon, main.get()));
                                        main->SetModalWindow(shell::Window::DeviceInfo, new TfrmDeviceInfo(main.get()));
-                                       return std::unique_ptr<QMainWindow>(std::move(main));
+                                       return std::unique_ptr<TfrmMain>(std::move(main));
                                    }});
 }

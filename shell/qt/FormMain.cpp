@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -16,7 +17,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <exception>
 
 #include "shell/qt/FormBufferDialogs.h"
@@ -233,6 +236,7 @@ QAction* TfrmMain::AddMenuItem(QMenu* menu, const char* name, const QString& cap
 
 void TfrmMain::WireCommon(MainLogic& logic) {
     logic_ = &logic;
+    qApp->installEventFilter(this);  // the input to this window while a command runs
     auto* edit = new TfrmEditBuffer(logic.EditDialog(), this);
     auto* fill = new TfrmFillBuffer(logic.FillDialog(), this);
     SetModalWindow(Window::EditBuffer, edit);
@@ -292,8 +296,30 @@ void TfrmMain::WireDeviceCommand(QAbstractButton* button, const MainLogic& logic
     connect(button, &QAbstractButton::clicked, this, [this, handler = std::move(handler)] { Guard(handler); });
 }
 
-void TfrmMain::KeepAlive() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+void TfrmMain::KeepAlive() { QCoreApplication::processEvents(); }
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (!logic_ || !logic_->Busy()) return false;
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            break;
+        default:
+            return false;
+    }
+    // Only this window's input: the stop question's box takes its own.
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    const auto* window = qobject_cast<QWindow*>(watched);
+    if (!(widget && widget->window() == this) && !(window && window == windowHandle())) return false;
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && widget)
+        QTimer::singleShot(0, this, [this] { logic_->AskToStop(); });  // asked once the key has been taken
+    return true;  // the command holds the window: no click or key may start or change anything
 }
 
 void TfrmMain::Guard(const std::function<void()>& handler) {
@@ -434,10 +460,12 @@ std::optional<std::string> TfrmMain::SaveFileDialog(const std::string& folder) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    // Never in the middle of a write: the window closes once the command is over.
+    // Never in the middle of a write: the command is stopped at its next byte
+    // (after a signal, or when the user says so), and the window closes once
+    // the board is at rest.
     if (logic_ && logic_->Busy()) {
-        closeWhenIdle_ = true;
         event->ignore();
+        if (logic_->Stop().Signal() || logic_->AskToStop()) closeWhenIdle_ = true;
         return;
     }
     if (logic_) Guard([this] { logic_->FormClose(); });

@@ -49,9 +49,13 @@ public:
     std::optional<std::string> OpenFileDialog(const std::string& folder) override;
     std::optional<std::string> SaveFileDialog(const std::string& folder) override;
 
-    // Lets the desktop see the window alive during a long command; user input
-    // still waits until the command ends.
+    // Lets the desktop see the window alive during a long command. The user's
+    // input to the window is dropped meanwhile, except Esc and the close box,
+    // which ask whether to stop the command.
     void KeepAlive();
+
+    // What a signal handler sets to stop the running command; none before the logic is wired.
+    device::StopRequest* StopOnSignal() const { return logic_ ? &logic_->Stop() : nullptr; }
 
     // The modal windows the menus open.
     void SetModalWindow(Window window, QWidget* dialog) { modal_[window] = dialog; }
@@ -102,6 +106,7 @@ private:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace shell::qt

@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <atomic>
 #include <csignal>
 #include <exception>
+
+#include "device/Stop.h"
 
 #include "shell/SingleInstance.h"
 #include "shell/qt/Fonts.h"
@@ -18,15 +21,20 @@ namespace shell::qt {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+std::atomic<device::StopRequest*> stopOnSignal{nullptr};
+static_assert(std::atomic<device::StopRequest*>::is_always_lock_free);
 
-void OnTerminate(int) {
+void OnTerminate(int signal) {
+    // A running command stops at its next byte, without waiting for the event loop.
+    if (device::StopRequest* stop = stopOnSignal.load()) stop->Request(signal);
     const char byte = 1;
     [[maybe_unused]] const ssize_t ignored = write(signalPipe[0], &byte, 1);
 }
 
-// A logout or `kill` closes the main window as its close box would, so the
-// settings are saved; the signal waits until the running command has ended.
-void CloseOnTerminate(QMainWindow& main) {
+// A logout, `kill`, Ctrl-C or a closed terminal closes the main window as its
+// close box would, so that the settings are saved; a running command is first
+// stopped at its next byte and the board put at rest, with no question asked.
+void CloseOnTerminate(TfrmMain& main) {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &main);
     QObject::connect(notifier, &QSocketNotifier::activated, &main, [&main] {
@@ -34,11 +42,12 @@ void CloseOnTerminate(QMainWindow& main) {
         [[maybe_unused]] const ssize_t ignored = read(signalPipe[1], &byte, 1);
         main.close();
     });
+    stopOnSignal.store(main.StopOnSignal());
     struct sigaction action {};
     action.sa_handler = OnTerminate;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -54,10 +63,11 @@ int RunProgram(int argc, char** argv, const ProgramWindows& windows) {
         auto* splash = new TfrmSplash(windows.program);  // frees itself when it closes
         splash->show();
         splash->repaint();
-        std::unique_ptr<QMainWindow> main = windows.createMain();
+        std::unique_ptr<TfrmMain> main = windows.createMain();
         CloseOnTerminate(*main);
         main->show();
         app.exec();
+        stopOnSignal.store(nullptr);  // the window's logic goes with it
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QApplication::applicationName(), QString::fromLocal8Bit(error.what()));
     }

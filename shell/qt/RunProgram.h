@@ -2,11 +2,11 @@
 // splash, the windows in their order, the event loop.
 #pragma once
 
-#include <QMainWindow>
 #include <functional>
 #include <memory>
 
 #include "shell/AboutCredits.h"
+#include "shell/qt/FormMain.h"
 
 namespace shell::qt {
 
@@ -14,7 +14,7 @@ struct ProgramWindows {
     Program program;
     // Makes the main window; its construction runs the start-up sequence and
     // adds the program's modal windows to it.
-    std::function<std::unique_ptr<QMainWindow>()> createMain;
+    std::function<std::unique_ptr<TfrmMain>()> createMain;
 };
 
 int RunProgram(int argc, char** argv, const ProgramWindows& windows);
