@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "device/Stop.h"
+
 namespace device {
 namespace {
 
@@ -158,7 +160,8 @@ void CommandLock::Release() {
     fd_ = -1;
 }
 
-std::string CommandLock::Take(const std::string& path, std::chrono::milliseconds patience) {
+std::string CommandLock::Take(const std::string& path, std::chrono::milliseconds patience,
+                              const std::function<bool()>& stopped) {
     Release();
     std::string why;
     const int fd = OpenLockFile(path, why);
@@ -170,6 +173,10 @@ std::string CommandLock::Take(const std::string& path, std::chrono::milliseconds
             why = "Cannot lock " + path + ": " + ErrorText(errno) + ".";
             close(fd);
             return why;
+        }
+        if (stopped && stopped()) {
+            close(fd);
+            return kStoppedBeforeStart;
         }
         if (std::chrono::steady_clock::now() >= giveUp) {
             const std::string holder = Holder(fd);

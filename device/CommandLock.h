@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace device {
@@ -39,9 +40,12 @@ public:
     ~CommandLock();
 
     // Takes the lock at `path`, waiting up to `patience` for another holder
-    // to finish. Empty when it is held; else why not (the holder, or what
-    // is wrong with the lock file): never run a command without it.
-    std::string Take(const std::string& path, std::chrono::milliseconds patience = std::chrono::milliseconds(2000));
+    // to finish, and giving up at once with kStoppedBeforeStart when
+    // `stopped` turns true meanwhile. Empty when it is held; else why not
+    // (the holder, or what is wrong with the lock file): never run a
+    // command without it.
+    std::string Take(const std::string& path, std::chrono::milliseconds patience = std::chrono::milliseconds(2000),
+                     const std::function<bool()>& stopped = {});
     bool Held() const { return fd_ >= 0; }
     void Release();
 

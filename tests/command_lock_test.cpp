@@ -23,6 +23,7 @@
 #include "TempFolder.h"
 #include "device/CommandLock.h"
 #include "device/PortSession.h"
+#include "device/Stop.h"
 #include "sim/BenchBoard.h"
 
 namespace test {
@@ -340,6 +341,19 @@ TEST(CommandLock, TheHoldersNameIsShownWithoutControlCharacters) {
         EXPECT_EQ(device::CommandLock().Take(path, milliseconds(0)), Busy(c.shown));
         close(holder);
     }
+}
+
+TEST(CommandLock, AStopWhileWaitingGivesUpAtOnce) {
+    LockFolder folder;
+    const std::string path = folder.Lock("port");
+    device::CommandLock holder, waiter;
+    ASSERT_EQ(holder.Take(path), "");
+    int asked = 0;
+    EXPECT_EQ(waiter.Take(path, std::chrono::seconds(10), [&] { return ++asked == 3; }), device::kStoppedBeforeStart);
+    EXPECT_EQ(asked, 3) << "it gave up as soon as the stop came";
+    EXPECT_FALSE(waiter.Held());
+    holder.Release();
+    EXPECT_EQ(waiter.Take(path, milliseconds(0), [] { return false; }), "");
 }
 
 // A port other programs reach: the bench, named as a real port would be.
