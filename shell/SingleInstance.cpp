@@ -1,12 +1,13 @@
 #include "shell/SingleInstance.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+
+#include "device/CommandLock.h"
 
 namespace shell {
 
@@ -21,7 +22,10 @@ std::string InstanceLockPath(std::string_view name) {
 
 SingleInstance::SingleInstance(std::string_view name) {
     const std::string path = InstanceLockPath(name);
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Without a runtime folder the name lives in the shared temporary folder:
+    // the same care as with a board's lock. It is this user's alone, so 0600.
+    std::string refused;
+    fd_ = device::OpenLockFile(path, refused, 0600);
     if (fd_ < 0) return;
     int rc;
     do rc = flock(fd_, LOCK_EX | LOCK_NB);

@@ -249,7 +249,7 @@ TEST(Cli, ACommandOnChipsInUseElsewhereSaysWhoAndTouchesNothing) {
     ASSERT_EQ(held.Take(device::CommandLockPath(programs::ChipsLockName(bench.chips))), "");
     const auto r = bench.Run(CORVINA_CLI_EXE, {"-d", "89C4051", "write", bench.folder.Write("a.bin", Pattern(0x1000))});
     EXPECT_EQ(r.status, 3);
-    EXPECT_NE(r.err.find("program_tests (pid " + std::to_string(getpid()) + ")"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("program_tests (pid " + std::to_string(getpid()) + ", user "), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(bench.chips + "/89C4051.bin"));
     held.Release();
     EXPECT_EQ(bench.Run(CORVINA_CLI_EXE, {"-d", "89C4051", "blank-check"}).status, 0);

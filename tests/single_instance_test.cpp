@@ -1,14 +1,19 @@
 // One program of the pair at a time, across processes and crashes.
 #include <gtest/gtest.h>
 
-
 #include "Processes.h"
 #include "shell/SingleInstance.h"
 
 namespace test {
 namespace {
 
+namespace fs = std::filesystem;
 using shell::SingleInstance;
+
+std::string Read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 TEST(SingleInstance, LockFileLivesInTheRuntimeFolderOrPerUserInTemp) {
     RuntimeFolder runtime;
@@ -25,6 +30,24 @@ TEST(SingleInstance, TheNameIsHeldUntilItsHolderLetsGo) {
     EXPECT_EQ(SingleInstance("Corvina").outcome(), SingleInstance::Outcome::Taken);
     first.reset();
     EXPECT_EQ(SingleInstance("Corvina").outcome(), SingleInstance::Outcome::Acquired);
+}
+
+// The temporary folder is open to every user: a link planted at the name's
+// path is not followed, and the program runs without the guard.
+TEST(SingleInstance, ALinkAtItsPathIsNotFollowed) {
+    RuntimeFolder runtime;
+    const fs::path victim = runtime.path / "victim", nowhere = runtime.path / "made-through-the-link";
+    std::ofstream(victim) << "the victim's data";
+    for (const fs::path& target : {victim, nowhere}) {
+        SCOPED_TRACE(target);
+        const std::string path = shell::InstanceLockPath("Corvina");
+        fs::remove(path);
+        fs::create_symlink(target, path);
+        EXPECT_EQ(SingleInstance("Corvina").outcome(), SingleInstance::Outcome::Unavailable);
+        EXPECT_TRUE(fs::is_symlink(path));
+    }
+    EXPECT_EQ(Read(victim), "the victim's data");
+    EXPECT_FALSE(fs::exists(nowhere));
 }
 
 TEST(SingleInstance, ASecondProgramOfThePairEndsAtOnceAndACrashFreesTheName) {
