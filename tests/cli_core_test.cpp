@@ -85,7 +85,7 @@ TEST(CliCore, SelfTestExitStatus) {
         EXPECT_EQ(status, stuck < 0 ? cli::kDone : cli::kFailed);
         EXPECT_TRUE((stuck < 0 ? out : err).str().starts_with(stuck < 0 ? "The board answers" : "The board does not answer"))
             << out.str() << err.str();
-        EXPECT_EQ(device.entries, 3) << "the first rest, and one before and after the test";
+        EXPECT_EQ(device.entries, 2) << "the rest before the test and the one after it";
     }
     RefusedBoard refused;
     RefusingPort& port = refused.port;

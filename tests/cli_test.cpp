@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ChipsLock.h"
 #include "CliRun.h"
 #include "device/CommandLock.h"
 #include "programs/VirtualChips.h"
@@ -44,6 +45,7 @@ std::string HexOf(const std::string& bytes) {
 struct Bench {
     TempFolder folder;
     std::string chips = folder / "chips";
+    ChipsLockRemoved lockRemoved{chips};
 
     CliResult Run(const std::string& exe, std::vector<std::string> args, const std::string& input = "") const {
         args.insert(args.begin(), {"--bench", "--chip-dir", chips});

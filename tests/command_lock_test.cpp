@@ -357,23 +357,17 @@ TEST(CommandLock, AStopWhileWaitingGivesUpAtOnce) {
 }
 
 // A port other programs reach: the bench, named as a real port would be.
-// PortSession keeps its locks in the machine's lock folder; the name climbs
-// out of it into the test's own folder, so the test leaves the machine's
-// locks alone.
 struct SharedPort : sim::Bench {
-    explicit SharedPort(const LockFolder& folder)
-        : prefix((fs::relative(folder.path(), device::kLockFolder) / "port-").string()) {}
-    std::string LockName(uint16_t base) const override { return prefix + std::to_string(base); }
-    std::string prefix;
+    std::string LockName(uint16_t base) const override { return "port-" + std::to_string(base); }
 };
 
 TEST(CommandLock, ACommandOnABusyPortTouchesNothing) {
     LockFolder folder;
-    SharedPort port(folder);
+    SharedPort port;
     io::Timer timer(port, port);
     io::Board board(port, timer);
     int rests = 0, runs = 0;
-    device::PortSession session(port, timer, board, [&] { ++rests; });
+    device::PortSession session(port, timer, board, [&] { ++rests; }, folder.path());
     device::CommandLock other;
     ASSERT_EQ(other.Take(folder.Lock("port-888")), "");
     session.Prepare(0x378);
@@ -390,11 +384,11 @@ TEST(CommandLock, ACommandOnABusyPortTouchesNothing) {
 
 TEST(CommandLock, ACommandWhoseLockCannotBeTakenDoesNotRun) {
     LockFolder folder;
-    SharedPort port(folder);
+    SharedPort port;
     io::Timer timer(port, port);
     io::Board board(port, timer);
     int rests = 0, runs = 0;
-    device::PortSession session(port, timer, board, [&] { ++rests; });
+    device::PortSession session(port, timer, board, [&] { ++rests; }, folder.path());
     symlink((folder / "elsewhere").c_str(), folder.Lock("port-888").c_str());
     const std::string why = session.Run(0x378, [&] { ++runs; });
     EXPECT_NE(why.find("a symbolic link stands there"), std::string::npos) << why;

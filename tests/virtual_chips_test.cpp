@@ -8,6 +8,7 @@
 #include <set>
 
 #include "ChipImages.h"
+#include "ChipsLock.h"
 #include "Programs.h"
 #include "SocketProbe.h"
 #include "flash/FlashCatalogue.h"
@@ -29,9 +30,11 @@ constexpr size_t k2051Size = 0x800;
 // corvina-sim's window logic on a fake view, its chips kept in `folder`. A
 // second one over the same folder is the program started again.
 struct SimCorvina {
-    explicit SimCorvina(fs::path folder) : chips(program.state, program.board.bench, flash, std::move(folder)) {
+    explicit SimCorvina(fs::path folder)
+        : lockRemoved{folder}, chips(program.state, program.board.bench, flash, std::move(folder)) {
         program.logic.FormCreate();
     }
+    ChipsLockRemoved lockRemoved;
     Corvina program{false, &chips};  // only the address of the chips is taken here
     shell::CorvinaDevice flash{program.state, program.board.board};
     programs::VirtualChips<programs::FlashChipKind> chips;

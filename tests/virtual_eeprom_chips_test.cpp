@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ChipImages.h"
+#include "ChipsLock.h"
 #include "Programs.h"
 #include "SocketProbe.h"
 #include "eeprom/EepromCatalogue.h"
@@ -37,9 +38,11 @@ constexpr Part kParts[] = {k28C16, k2817};
 // second one over the same folder is the program started again. FormCreate
 // chooses the 10 msec write delay, which costs virtual time only.
 struct SimQuillon {
-    explicit SimQuillon(fs::path folder) : chips(program.state, program.board.bench, eeprom, std::move(folder)) {
+    explicit SimQuillon(fs::path folder)
+        : lockRemoved{folder}, chips(program.state, program.board.bench, eeprom, std::move(folder)) {
         program.logic.FormCreate();
     }
+    ChipsLockRemoved lockRemoved;
     Quillon program{false, &chips};  // only the address of the chips is taken here
     shell::QuillonDevice eeprom{program.state, program.board.board};
     programs::VirtualChips<programs::EepromChipKind> chips;
