@@ -91,6 +91,13 @@ uint16_t Bench::PortIn(uint16_t port) {
     return value;
 }
 
+void Bench::BoardPowersUp(bool level) {
+    const uint8_t all = level ? 0xFF : 0x00;
+    bus_ = chain_ = all;
+    lines_.addressHigh = lines_.addressLow = lines_.controlRegister = all;
+    UpdateSocket();
+}
+
 void Bench::StuckDataLine(int bit, bool level) {
     if (bit < 0 || bit > 7) throw std::out_of_range("data line " + std::to_string(bit));
     stuckLine_ = StuckLine{static_cast<uint8_t>(1u << bit), level};

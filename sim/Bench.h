@@ -81,6 +81,9 @@ public:
     // latch see it. std::nullopt frees the line.
     void StuckDataLine(int bit, bool level);
     void StuckDataLine(std::nullopt_t) { stuckLine_.reset(); }
+    // The board is switched on (late, or again): its registers come up in any
+    // state, here every bit at `level`; the PC's port registers keep theirs.
+    void BoardPowersUp(bool level);
     void TimerNeverFires(bool never) { timerDead_ = never; }
     void TimerAlwaysHigh(bool high) { timerStuckHigh_ = high; }  // as a port that reads all ones
     void SystemControlBits(uint8_t bits) { port61_ = bits; }  // what port 0x61 reads besides gate, speaker, output

@@ -21,8 +21,10 @@ struct CliResult {
     std::string err;
 };
 
-inline CliResult RunCli(const TempFolder& folder, const std::string& exe, const std::vector<std::string>& args,
-                        const std::string& input = "") {
+// Starts the program with standard input from `input` and its output kept in
+// the folder; FinishCli waits for it and collects what it said.
+inline pid_t StartCli(const TempFolder& folder, const std::string& exe, const std::vector<std::string>& args,
+                      const std::string& input = "") {
     const std::string in = folder.Write(".stdin", input), out = folder / ".stdout", err = folder / ".stderr";
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
@@ -32,17 +34,24 @@ inline CliResult RunCli(const TempFolder& folder, const std::string& exe, const 
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    CliResult result;
     pid_t pid = -1;
-    if (posix_spawn(&pid, exe.c_str(), &files, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    if (posix_spawn(&pid, exe.c_str(), &files, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&files);
-    result.out = TempFolder::Read(out);
-    result.err = TempFolder::Read(err);
+    return pid;
+}
+
+inline CliResult FinishCli(const TempFolder& folder, pid_t pid) {
+    CliResult result;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = TempFolder::Read(folder / ".stdout");
+    result.err = TempFolder::Read(folder / ".stderr");
     return result;
+}
+
+inline CliResult RunCli(const TempFolder& folder, const std::string& exe, const std::vector<std::string>& args,
+                        const std::string& input = "") {
+    return FinishCli(folder, StartCli(folder, exe, args, input));
 }
 
 }  // namespace test

@@ -18,7 +18,7 @@ namespace {
 // without a time limit of its own fails its test instead of hanging it.
 constexpr int kLongestSleepMs = 10'000;
 
-int Fail(int error) {
+int Errno(int error) {
     errno = error;
     return -1;
 }
@@ -43,16 +43,21 @@ io::PpdevCalls KernelParport::Calls() {
 }
 
 bool KernelParport::Fails(unsigned long request) {
-    const auto failure = failures_.find(request);
-    if (failure == failures_.end()) return false;
-    errno = failure->second;
-    failures_.erase(failure);
+    const auto found = failures_.find(request);
+    if (found == failures_.end()) return false;
+    Failure& failure = found->second;
+    if (failure.after > 0) {
+        --failure.after;
+        return false;
+    }
+    errno = failure.error;
+    if (!failure.forever) failures_.erase(found);
     return true;
 }
 
 int KernelParport::Open(const char* path) {
     if (Fails(kOpen)) return -1;
-    if (device_ != path) return Fail(ENOENT);
+    if (device_ != path) return Errno(ENOENT);
     ++opens_;
     const int fd = nextFd_++;
     devices_[fd] = Device{};
@@ -99,7 +104,7 @@ int KernelParport::Claim(int fd, Device& device) {
         const timespec longest{kLongestSleepMs / 1000, 0};
         const int ready = ppoll(&woken, 1, &longest, nullptr);
         if (ready < 0) return -1;  // a signal: EINTR, and the device stays on the wait list
-        if (ready == 0) return Fail(ETIMEDOUT);
+        if (ready == 0) return Errno(ETIMEDOUT);
         char drained[16];
         while (read(wake_[0], drained, sizeof drained) > 0) {
         }
@@ -112,12 +117,12 @@ int KernelParport::Claim(int fd, Device& device) {
 
 int KernelParport::Ioctl(int fd, unsigned long request, void* arg) {
     const auto found = devices_.find(fd);
-    if (found == devices_.end()) return Fail(EBADF);
+    if (found == devices_.end()) return Errno(EBADF);
     Device& device = found->second;
     if (Fails(request)) return -1;
     auto* byte = static_cast<unsigned char*>(arg);
-    if (request == PPCLAIM) return device.claimed ? Fail(EINVAL) : Claim(fd, device);
-    if (!device.claimed) return Fail(EINVAL);
+    if (request == PPCLAIM) return device.claimed ? Errno(EINVAL) : Claim(fd, device);
+    if (!device.claimed) return Errno(EINVAL);
     switch (request) {
         case PPRELEASE:
             device.control = control_;
@@ -131,13 +136,13 @@ int KernelParport::Ioctl(int fd, unsigned long request, void* arg) {
             return 0;
         case PPRDATA: *byte = static_cast<unsigned char>(port_.PortIn(base_)); return 0;
         case PPRSTATUS: *byte = static_cast<unsigned char>(port_.PortIn(base_ + 1)); return 0;
-        default: return Fail(EINVAL);
+        default: return Errno(EINVAL);
     }
 }
 
 int KernelParport::Close(int fd) {
     const auto found = devices_.find(fd);
-    if (found == devices_.end()) return Fail(EBADF);
+    if (found == devices_.end()) return Errno(EBADF);
     waitList_.erase(std::remove(waitList_.begin(), waitList_.end(), fd), waitList_.end());
     if (holder_ == fd) ReleasePort();  // the kernel releases what a program forgot to
     devices_.erase(found);

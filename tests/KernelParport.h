@@ -42,9 +42,12 @@ public:
     void HeldByAnother();
     void ReleasedByAnother();
 
-    // The next call of `request` (PPCLAIM, PPWDATA, ..., or kOpen) fails with `error`.
+    // A call of `request` (PPCLAIM, PPWDATA, ..., or kOpen) fails with `error`:
+    // the one after the next `after` calls, or from then on every one.
     static constexpr unsigned long kOpen = 0;
-    void FailNext(unsigned long request, int error) { failures_[request] = error; }
+    void Fail(unsigned long request, int error, long after = 0, bool forever = false) {
+        failures_[request] = {error, after, forever};
+    }
 
     int Opens() const { return opens_; }
     // The control value the kernel wrote to the port at each claim, in order.
@@ -79,7 +82,12 @@ private:
     int nextFd_ = 100;
     int opens_ = 0;
     int wake_[2] = {-1, -1};  // a release wakes a sleeping claim
-    std::map<unsigned long, int> failures_;
+    struct Failure {
+        int error;
+        long after;
+        bool forever;
+    };
+    std::map<unsigned long, Failure> failures_;
     std::vector<uint8_t> restored_;
 };
 

@@ -64,11 +64,11 @@ inline std::optional<int> EndsWithin(pid_t pid, std::chrono::milliseconds limit)
     return std::nullopt;
 }
 
-// Whether process `pid` holds the name, read from the kernel's lock table so
-// that looking never takes the lock away from a program that is starting.
-inline bool Holds(pid_t pid) {
+// Whether process `pid` holds the lock file at `path`, read from the kernel's
+// lock table so that looking never takes the lock away from a program that is starting.
+inline bool HoldsLock(pid_t pid, const std::string& path) {
     struct stat info {};
-    if (stat(shell::InstanceLockPath("Corvina").c_str(), &info) != 0) return false;
+    if (stat(path.c_str(), &info) != 0) return false;
     std::ifstream locks("/proc/locks");
     std::string line;
     while (std::getline(locks, line)) {
@@ -81,13 +81,20 @@ inline bool Holds(pid_t pid) {
     return false;
 }
 
-inline bool HoldsWithin(pid_t pid, std::chrono::milliseconds limit) {
+// Whether process `pid` holds the single-instance name.
+inline bool Holds(pid_t pid) { return HoldsLock(pid, shell::InstanceLockPath("Corvina")); }
+
+inline bool HoldsLockWithin(pid_t pid, const std::string& path, std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
-        if (Holds(pid)) return true;
-        std::this_thread::sleep_for(20ms);
+        if (HoldsLock(pid, path)) return true;
+        std::this_thread::sleep_for(5ms);
     }
     return false;
+}
+
+inline bool HoldsWithin(pid_t pid, std::chrono::milliseconds limit) {
+    return HoldsLockWithin(pid, shell::InstanceLockPath("Corvina"), limit);
 }
 
 inline void Kill(pid_t pid) {

@@ -97,5 +97,46 @@ TEST(CliCore, SelfTestExitStatus) {
     EXPECT_EQ(port.accesses, 0);
 }
 
+// A port that stops answering in the middle of a command, as a card that is
+// pulled or a cable that is cut would: status 3, the port's message, no OK.
+TEST(CliCore, APortThatStopsAnsweringEndsWithStatus3AndNoOk) {
+    struct FailingPort : io::PortIo {
+        std::string Claim(uint16_t) override { return {}; }
+        void Release() override {}
+        void PortOut(uint16_t, uint16_t) override {
+            if (++writes > 50) throw io::PortError("The parallel port at 0x378 stopped answering: it is gone.");
+        }
+        uint16_t PortIn(uint16_t) override { return 0xFF; }
+        bool HasTimerPorts() const override { return false; }
+        int writes = 0;
+    } port;
+    io::SteadyClock clock;
+    io::Timer timer(port, clock);
+    io::Board board(port, timer);
+    struct Writing : CountingDevice {
+        io::Board* board = nullptr;
+        std::string WriteDevice(device::ProgressSink&) override {
+            for (int i = 0; i < 10; ++i) board->ShiftOutData();
+            return "OK";
+        }
+    } device;
+    device.board = &board;
+    TempFolder folder;
+    cli::Program program;
+    program.name = "test-cli";
+    program.chips = {{"T1", 0x100}};
+    program.commands = {{"write", "Programming", &shell::DeviceLayer::WriteDevice, cli::FileUse::In,
+                         [] { return std::string("Programming/Verify OK"); }}};
+    cli::Choice choice;
+    choice.command = &program.commands[0];
+    choice.file = folder.Write("in.bin", std::string(0x100, '\x5A'));
+    shell::AppState state;
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::Execute(program, choice, state, {port, timer, board, device}, out, err), cli::kNoPort);
+    EXPECT_NE(err.str().find("stopped answering: it is gone."), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("The command was cut short"), std::string::npos) << err.str();
+    EXPECT_EQ(out.str().find("OK"), std::string::npos) << out.str();
+}
+
 }  // namespace
 }  // namespace test

@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChipsLock.h"
 #include "CliRun.h"
+#include "Processes.h"
+#include "VcdDump.h"
 #include "device/CommandLock.h"
 #include "programs/VirtualChips.h"
 #include "TempFolder.h"
@@ -334,6 +338,67 @@ TEST(Cli, AddressFieldsAreCorrectedAsInTheWindow) {
     EXPECT_EQ(chip.substr(0x100, 0x10), Pattern(0x800).substr(0x10, 0x10));
     EXPECT_EQ(chip.substr(0, 0x100), std::string(0x100, '\xFF'));
 }
+
+// Ctrl-C, kill or a closed terminal in the middle of a write: the routine
+// stops at its next byte, the socket ends at rest, the lock is free, the chip
+// (file) holds what a real one would, and the status is 128 + the signal.
+struct StopCase {
+    const char* exe;
+    const char* device;
+    uint32_t size;
+    int signal;
+    std::chrono::milliseconds wait;  // after the command takes the lock: into the program pass
+    const char* vpp;                 // the dump's programming-voltage line; none for an EEPROM
+    const char* data;                // its data lines
+};
+
+class CliStop : public testing::TestWithParam<StopCase> {};
+
+TEST_P(CliStop, ASignalStopsTheWriteAtTheNextByteWithTheSocketAtRest) {
+    const StopCase& c = GetParam();
+    Bench bench;
+    const std::string image = Pattern(c.size);
+    const std::string vcd = bench.folder / "socket.vcd";
+    std::vector<std::string> args{"--bench", "--real-time", "--chip-dir", bench.chips, "--vcd", vcd, "-d", c.device,
+                                  "write", bench.folder.Write("image.bin", image)};
+    if (std::string(c.exe) == QUILLON_CLI_EXE) args.insert(args.end() - 2, {"--buffer-end", device::Hex4(c.size - 1)});
+    const pid_t pid = StartCli(bench.folder, c.exe, args);
+    const std::string lock = device::CommandLockPath(programs::ChipsLockName(bench.chips));
+    ASSERT_TRUE(HoldsLockWithin(pid, lock, std::chrono::seconds(30))) << "the command began";
+    std::this_thread::sleep_for(c.wait);
+    kill(pid, c.signal);
+    const CliResult r = FinishCli(bench.folder, pid);
+    EXPECT_EQ(r.status, 128 + c.signal) << r.err;
+
+    const size_t at = r.err.find("Stopped at ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const auto stopped = device::ParseHex(r.err.substr(at + 11, 4));
+    ASSERT_TRUE(stopped) << r.err;
+    EXPECT_NE(r.err.find(": the chip is partly written."), std::string::npos) << r.err;
+    EXPECT_EQ(device::CommandLock().Take(lock, std::chrono::milliseconds(0)), "") << "the lock is free";
+
+    const Dump dump(TempFolder::Read(vcd));
+    EXPECT_EQ(dump.At("VCC"), "0") << "supply off";
+    if (*c.vpp) EXPECT_EQ(dump.At(c.vpp), "0") << "programming voltage off";
+    EXPECT_EQ(dump.At(c.data), "z") << "bus released";
+
+    const std::string chip = TempFolder::Read(bench.chips + "/" + c.device + ".bin");
+    ASSERT_EQ(chip.size(), c.size);
+    EXPECT_EQ(chip.substr(0, *stopped), image.substr(0, *stopped)) << "written up to the stop";
+    EXPECT_EQ(chip.substr(*stopped), std::string(c.size - *stopped, '\xFF')) << "and nothing after it";
+}
+
+using std::chrono_literals::operator""ms;
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFamilyAndAnEeprom, CliStop,
+    testing::Values(StopCase{CORVINA_CLI_EXE, "89C52", 0x2000, SIGINT, 1500ms, "EA/VPP_12V", "P0[7:0]"},
+                    StopCase{CORVINA_CLI_EXE, "89C2051", 0x800, SIGTERM, 1500ms, "VPP_12V", "P1[7:0]"},
+                    StopCase{CORVINA_CLI_EXE, "89S53", 0x3000, SIGHUP, 1500ms, "EA/VPP_12V", "P0[7:0]"},
+                    StopCase{CORVINA_CLI_EXE, "89C55WD", 0x5000, SIGINT, 4000ms, "EA/VPP_12V", "P0[7:0]"},
+                    StopCase{QUILLON_CLI_EXE, "28C256", 0x8000, SIGTERM, 1000ms, "", "D[7:0]"},
+                    StopCase{QUILLON_CLI_EXE, "28C64", 0x2000, SIGQUIT, 1000ms, "", "D[7:0]"}),
+    [](const auto& info) { return std::string(info.param.device); });
 
 }  // namespace
 }  // namespace test

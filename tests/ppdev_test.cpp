@@ -137,7 +137,7 @@ TEST_P(PpdevFailure, EndsWithThePortAndTheSystemsReason) {
     if (!claiming) {
         ASSERT_EQ(p.port.Claim(0x378), "");
     }
-    p.kernel.FailNext(c.call, c.error);
+    p.kernel.Fail(c.call, c.error);
     std::string said;
     if (claiming) {
         said = p.port.Claim(0x378);
@@ -195,7 +195,7 @@ struct ProgramOnPpdev {
     FakeParports system;
     sim::Bench bench{0x378};
     KernelParport kernel{bench, 0x378, system.Device(0)};
-    io::PpdevPortIo port{system.paths, kernel.Calls()};
+    io::PpdevPortIo port{system.paths, kernel.Calls(), 100ms};
     io::Timer timer{port, bench};  // no timer ports through ppdev: the (virtual) clock counts
     io::Board board{port, timer};
     State state;
@@ -257,6 +257,42 @@ TEST(PpdevCommands, AQuillonWriteRunsThroughTheKernelsClaims) {
     EXPECT_EQ(p.kernel.Restored()[1], 0x0F);
     EXPECT_EQ(p.kernel.Restored()[2], 0x0F);
     EXPECT_EQ(p.bench.UnclaimedAccesses(), 0u);
+}
+
+// A port that another program holds, or that stops answering in the middle
+// of a write: the command ends with a message and the board is rested where
+// the port allows; nothing says "OK".
+TEST(PpdevCommands, ABusyPortOrOneThatStopsAnsweringEndsTheCommandWithWhy) {
+    struct Case {
+        const char* what;
+        std::function<void(KernelParport&)> trouble;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {"busy", [](KernelParport& k) { k.HeldByAnother(); }, {"did not come free within 0.1 s"}},
+        {"lost once", [](KernelParport& k) { k.Fail(PPWDATA, EIO, 20000); },
+         {"stopped answering: writing its data register failed: Input/output error",
+          "The command was cut short; the board is at rest."}},
+        {"lost for good", [](KernelParport& k) { k.Fail(PPWDATA, ENODEV, 20000, true); },
+         {"stopped answering: writing its data register failed: No such device",
+          "could not be put at rest: switch the board off"}},
+    };
+    for (const Case& c : cases) {
+        ProgramOnPpdev<shell::CorvinaState, shell::CorvinaMain, shell::CorvinaDevice> p;
+        const auto chip = sim::FlashChip::Make("89C51");
+        p.bench.Insert(chip.get());
+        p.logic.FormCreate();
+        for (uint32_t a = 0; a < 0x1000; ++a) p.state.DataBuffer[a] = 0x5A;
+        c.trouble(p.kernel);
+        p.logic.cmdWriteClick();
+        ASSERT_EQ(p.view.boxes.size(), 1u) << c.what;
+        EXPECT_EQ(p.view.boxes[0].title, "WRITE");
+        EXPECT_EQ(p.view.boxes[0].kind, Box::Error) << c.what;
+        for (const std::string& part : c.says)
+            EXPECT_NE(p.view.boxes[0].text.find(part), std::string::npos) << c.what << ": " << p.view.boxes[0].text;
+        EXPECT_FALSE(p.logic.Busy());
+        if (std::string(c.what) == "lost once") EXPECT_FALSE(p.bench.Lines().SupplyOn()) << "rested";
+    }
 }
 
 }  // namespace

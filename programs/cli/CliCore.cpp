@@ -67,6 +67,7 @@ uint16_t PortOrRefuse(std::string_view typed) {
 // The options and notes every program's --help ends with, after its own.
 constexpr std::string_view kCommonUsage = R"(      --chip-dir DIR       the bench's chip files in DIR
       --bench-chip NAME    another chip in the bench's socket, or none
+      --real-time          with --bench: take as long as on a board
       --vcd FILE           with --bench: the socket's lines as a value-change dump
       --vcd-range A-B      dump only while the address is within A-B (hex)
   -q, --quiet              print nothing but failures
@@ -135,7 +136,8 @@ Parsed Parse(const Program& program, int argc, char** argv) {
         };
         std::vector<Known> known{{"device", 'd', true, false}, {"port", 'p', true, false},
                                  {"bench", 0, false, false},   {"chip-dir", 0, true, false},
-                                 {"bench-chip", 0, true, false}, {"vcd", 0, true, false},
+                                 {"bench-chip", 0, true, false}, {"real-time", 0, false, false},
+                                 {"vcd", 0, true, false},
                                  {"vcd-range", 0, true, false},  {"quiet", 'q', false, false},
                                  {"help", 'h', false, false},  {"version", 'V', false, false}};
         for (const Option& option : program.options) known.push_back({option.name, option.letter, option.takesValue, true});
@@ -160,6 +162,8 @@ Parsed Parse(const Program& program, int argc, char** argv) {
             choice.bench = true;
         } else if (what == "chip-dir") {
             chipDir = *value;
+        } else if (what == "real-time") {
+            choice.realTime = true;
         } else if (what == "bench-chip") {
             benchChip = *value;
         } else if (what == "vcd") {
@@ -187,6 +191,7 @@ Parsed Parse(const Program& program, int argc, char** argv) {
     if (device) choice.deviceType = ChipOrRefuse(program, *device);
     if ((chipDir || benchChip) && !choice.bench)
         throw UsageError{std::string(chipDir ? "--chip-dir" : "--bench-chip") + " is for the bench: add --bench"};
+    if (choice.realTime && !choice.bench) throw UsageError{"--real-time is for the bench: add --bench"};
     if (chipDir) {
         if (chipDir->empty()) throw UsageError{"--chip-dir needs a folder"};
         choice.chipFolder = std::filesystem::absolute(*chipDir);
@@ -397,6 +402,7 @@ int Main(const Program& program, shell::AppState& state, int argc, char** argv) 
         return Execute(program, choice, state, {real.port, real.timer, real.board, *device}, out, std::cerr);
     }
     programs::VirtualBoard bench;
+    bench.bench.bench.RunInRealTime(choice.realTime);
     const auto device = program.device(bench.bench.board);
     shell::AppState socket;
     socket.DeviceType = choice.socketType == -1 ? choice.deviceType
