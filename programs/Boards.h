@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "io/HardwarePorts.h"
+#include "io/Parports.h"
+#include "io/PortTable.h"
 #include "io/Timer.h"
 #include "io/Unitio.h"
 #include "shell/DeviceLayer.h"
@@ -16,7 +18,13 @@ struct RealBoard {
     io::SteadyClock clock;
     io::Timer timer{port, clock};
     io::Board board{port, timer};
-    shell::Hardware Parts(shell::DeviceLayer* device) { return {port, timer, board, device}; }
+    // With the port cards the kernel lists, for the Port menu.
+    shell::Hardware Parts(shell::DeviceLayer* device) {
+        std::vector<io::Parport> cards;
+        for (const io::Parport& listed : io::ListParports())
+            if (!io::PortByBase(listed.base)) cards.push_back(listed);
+        return {port, timer, board, device, cards};
+    }
 };
 
 struct VirtualBoard {

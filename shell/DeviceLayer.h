@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "device/Progress.h"
+#include "io/Parports.h"
 #include "io/PortIo.h"
 #include "io/Timer.h"
 #include "io/Unitio.h"
@@ -39,6 +41,9 @@ struct Hardware {
     io::Timer& timer;
     io::Board& board;
     DeviceLayer* device = nullptr;
+    // The parallel ports the kernel lists besides the three standard ones:
+    // port cards, offered in the Port menu.
+    std::vector<io::Parport> cards = {};
 };
 
 }  // namespace shell

@@ -21,6 +21,12 @@ static_assert(kPortItems.size() == io::kLptPorts.size());
 }  // namespace
 
 void MainLogic::FormCreate() {
+    if (!hardware_.cards.empty()) {
+        std::vector<std::string> captions;
+        for (const io::Parport& card : hardware_.cards)
+            captions.push_back("parport" + std::to_string(card.number) + " at " + io::PortAddressText(card.base));
+        view_.SetPortCards(captions);
+    }
     StartUp();
     SetUpGridHeaders();
     InitialRefresh();
@@ -138,6 +144,9 @@ void MainLogic::LoadSettings() {
     TakeSecondSetting(record->second);
     for (const io::LptPort& port : io::kLptPorts)
         if (port.settingsCode == record->portCode) state_.PortBase = port.base;
+    // A port card is kept by its number, as /dev/parportN; one the kernel no longer lists leaves LPT-1.
+    for (const io::Parport& card : hardware_.cards)
+        if (card.number + kPortCardCode == record->portCode) state_.PortBase = card.base;
     state_.LastFolder = record->folder;
     state_.HexFileName = record->folder + record->fileName;
     // Only a file named by a whole path comes back; the working folder plays no part.
@@ -155,6 +164,9 @@ void MainLogic::SaveSettings() {
     record.deviceType = static_cast<uint8_t>(state_.DeviceType);
     record.second = SecondSetting();
     if (const auto port = io::PortByBase(state_.PortBase)) record.portCode = port->settingsCode;
+    for (const io::Parport& card : hardware_.cards)
+        if (card.base == state_.PortBase && card.number + kPortCardCode <= 0xFF)
+            record.portCode = static_cast<uint8_t>(card.number + kPortCardCode);
     record.folder = state_.LastFolder;
     record.fileName = NamePart(state_.HexFileName);
     settings_.Save(EncodeSettings(record));  // a failed save is silent
@@ -190,17 +202,21 @@ void MainLogic::RememberFolder() {
 }
 
 void MainLogic::RefreshPortMenu() {
-    const auto port = io::PortByBase(state_.PortBase);
-    if (!port) return;  // not one of the three: the marks stay as they are
-    for (size_t i = 0; i < kPortItems.size(); ++i)
-        view_.SetChecked(kPortItems[i], io::kLptPorts[i].base == port->base);
+    for (size_t i = 0; i < kPortItems.size(); ++i) view_.SetChecked(kPortItems[i], io::kLptPorts[i].base == state_.PortBase);
+    for (size_t i = 0; i < hardware_.cards.size(); ++i) view_.SetPortCardChecked(i, hardware_.cards[i].base == state_.PortBase);
 }
 
 void MainLogic::SelectPort(size_t index) {
     if (Refused()) return;
     if (view_.Checked(kPortItems[index])) return;
-    for (size_t i = 0; i < kPortItems.size(); ++i) view_.SetChecked(kPortItems[i], i == index);
     state_.PortBase = io::kLptPorts[index].base;
+    RefreshPortMenu();
+}
+
+void MainLogic::mnuPortCardClick(size_t index) {
+    if (Refused() || index >= hardware_.cards.size()) return;
+    state_.PortBase = hardware_.cards[index].base;
+    RefreshPortMenu();
 }
 
 void MainLogic::SetUpGridHeaders() {

@@ -66,6 +66,8 @@ public:
     void mnuPortLpt1Click() { SelectPort(0); }
     void mnuPortLpt2Click() { SelectPort(1); }
     void mnuPortLpt3Click() { SelectPort(2); }
+    // A port card's item, in the order of Hardware::cards.
+    void mnuPortCardClick(size_t index);
     // The board self-test on the selected port; its report in a box.
     void mnuPortTestBoardClick();
     void mnuHelpAboutClick();

@@ -2,8 +2,10 @@
 // tests use a fake that records every call and answers from a script.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace shell {
 
@@ -46,6 +48,11 @@ public:
     // runs a check box's handler itself where that matters.
     virtual void SetChecked(Ctl ctl, bool checked) = 0;
     virtual bool Checked(Ctl ctl) const = 0;
+
+    // The Port menu's items for port cards, after the three standard ports
+    // and a separator, one for each caption; and their check marks.
+    virtual void SetPortCards(const std::vector<std::string>& captions) = 0;
+    virtual void SetPortCardChecked(size_t index, bool checked) = 0;
 
     virtual void SetStatusPanel(int panel, const std::string& text) = 0;
 

@@ -13,11 +13,14 @@
 namespace shell {
 
 inline constexpr size_t kSettingsSize = 255;
+// The port byte of a port card: 4 + N for /dev/parportN. A reader that knows
+// only 1 to 3 takes it as LPT-1.
+inline constexpr int kPortCardCode = 4;
 
 struct SettingsRecord {
     uint8_t deviceType = 0;
     uint8_t second = 0;     // Corvina: ProgramBits; Quillon: WriteDelayIndex
-    uint8_t portCode = 1;   // 1 to 3: LPT-1 to LPT-3
+    uint8_t portCode = 1;   // 1 to 3: LPT-1 to LPT-3; kPortCardCode + N: the port card /dev/parportN
     std::string folder;     // ends with its separator
     std::string fileName;   // the name part only
 };

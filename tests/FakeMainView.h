@@ -44,6 +44,8 @@ public:
     int ItemIndex(Ctl list) const override { return Get(items, list, -1); }
     void SetChecked(Ctl ctl, bool on) override { checked[ctl] = on; }
     bool Checked(Ctl ctl) const override { return Get(checked, ctl, false); }
+    void SetPortCards(const std::vector<std::string>& captions) override { portCards = captions; }
+    void SetPortCardChecked(size_t index, bool on) override { portCardChecked[index] = on; }
     void SetStatusPanel(int panel, const std::string& text) override { panels[panel] = text; }
     void SetCell(int col, int row, const std::string& text) override {
         cells[{col, row}] = text;
@@ -81,6 +83,8 @@ public:
     std::map<Ctl, std::string> texts;
     std::vector<std::string> labelTexts;  // every text the two progress labels were given, in order
     std::map<Ctl, bool> visible, enabled, checked;
+    std::vector<std::string> portCards;
+    std::map<size_t, bool> portCardChecked;
     std::map<Ctl, int> items;
     std::map<int, std::string> panels;
     std::map<std::pair<int, int>, std::string> cells;

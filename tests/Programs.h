@@ -16,8 +16,8 @@ struct Program {
     FakeMainView view;
     sim::BenchBoard board;
     Logic logic;
-    explicit Program(bool create = true, shell::DeviceLayer* device = nullptr)
-        : logic(state, view, {board.bench, board.timer, board.board, device},
+    explicit Program(bool create = true, shell::DeviceLayer* device = nullptr, std::vector<io::Parport> cards = {})
+        : logic(state, view, {board.bench, board.timer, board.board, device, std::move(cards)},
                 shell::SettingsLocation("Program.set", {folder.path()})) {
         if (create) logic.FormCreate();
     }

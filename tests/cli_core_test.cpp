@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "FakeParports.h"
 #include "TempFolder.h"
 #include "io/Timer.h"
 #include "programs/cli/CliCore.h"
@@ -136,6 +137,18 @@ TEST(CliCore, APortThatStopsAnsweringEndsWithStatus3AndNoOk) {
     EXPECT_NE(err.str().find("stopped answering: it is gone."), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("The command was cut short"), std::string::npos) << err.str();
     EXPECT_EQ(out.str().find("OK"), std::string::npos) << out.str();
+}
+
+TEST(CliCore, APortIsChosenByItsNameItsAddressOrItsDevice) {
+    FakeParports system;
+    const std::pair<std::string, std::optional<uint16_t>> cases[] = {
+        {"lpt2", 0x278},          {"LPT3", 0x3BC},        {"0x3bc", 0x3BC},       {"0X378", 0x378},
+        {system.Device(3), 0xD010}, {"0xd010", 0xD010},   {system.Device(1), 0x278},
+        {"0xD020", std::nullopt}, {"lpt4", std::nullopt}, {system.Device(2), std::nullopt},  // no address the kernel gives
+        {"/dev/parport3", std::nullopt},                                                     // not this system's
+        {"", std::nullopt},
+    };
+    for (const auto& [typed, base] : cases) EXPECT_EQ(cli::ChosenPort(typed, system.paths), base) << typed;
 }
 
 }  // namespace

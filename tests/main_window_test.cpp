@@ -1,6 +1,9 @@
 // The main-window logic shared by both programs, run against the fake view.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+
 #include "Programs.h"
 
 namespace test {
@@ -194,12 +197,12 @@ TEST(PortMenu, MarksFollowPortBase) {
         uint16_t portBase;
         bool lpt1, lpt2, lpt3;
     };
-    // The marks start as 1 and 3 checked; an unknown base leaves them so.
+    // The marks start as 1 and 3 checked; another base (a port card's) checks none of the three.
     const Case cases[] = {
         {0x378, true, false, false},
         {0x278, false, true, false},
         {0x3BC, false, false, true},
-        {0x2BC, true, false, true},
+        {0xD010, false, false, false},
     };
     for (const Case& c : cases) {
         Corvina corvina;
@@ -238,6 +241,38 @@ TEST(Windows, AboutAndDeviceInfoOpenModally) {
     q.logic.sbtAboutClick();
     q.logic.mnuDeviceInfoClick();
     EXPECT_EQ(q.view.shown, (std::vector<Window>{Window::About, Window::DeviceInfo}));
+}
+
+// Port cards the kernel lists come after the three ports, by their device and
+// address; the choice is kept in the settings as 4 + N for /dev/parportN, and
+// falls back to LPT-1 where the card is gone.
+TEST(PortMenu, PortCardsAreOfferedChosenAndKeptInTheSettings) {
+    const std::vector<io::Parport> cards{{1, 0xD010, "/dev/parport1"}, {4, 0xE000, "/dev/parport4"}};
+    std::vector<uint8_t> saved;
+    {
+        Corvina c(true, nullptr, cards);
+        EXPECT_EQ(c.view.portCards, (std::vector<std::string>{"parport1 at 0xD010", "parport4 at 0xE000"}));
+        EXPECT_TRUE(c.view.Checked(Ctl::mnuPortLpt1));
+        c.logic.mnuPortCardClick(1);
+        EXPECT_EQ(c.state.PortBase, 0xE000);
+        EXPECT_FALSE(c.view.Checked(Ctl::mnuPortLpt1));
+        EXPECT_EQ(c.view.portCardChecked, (std::map<size_t, bool>{{0, false}, {1, true}}));
+        c.logic.FormClose();
+        const std::string bytes = TempFolder::Read(c.folder / "Program.set");
+        ASSERT_EQ(bytes.size(), 255u);
+        EXPECT_EQ(bytes[2], 4 + 4) << "/dev/parport4";
+        saved.assign(bytes.begin(), bytes.end());
+        c.logic.mnuPortLpt2Click();
+        EXPECT_EQ(c.view.portCardChecked, (std::map<size_t, bool>{{0, false}, {1, false}}));
+    }
+    for (const bool cardThere : {true, false}) {
+        Corvina c(false, nullptr, cardThere ? cards : std::vector<io::Parport>{});
+        std::ofstream(c.folder / "Program.set", std::ios::binary).write(reinterpret_cast<const char*>(saved.data()), 255);
+        c.logic.FormCreate();
+        EXPECT_EQ(c.state.PortBase, cardThere ? 0xE000 : 0x378);
+        EXPECT_EQ(c.view.Checked(Ctl::mnuPortLpt1), !cardThere);
+        EXPECT_TRUE(c.view.portCards.empty() != cardThere);
+    }
 }
 
 }  // namespace

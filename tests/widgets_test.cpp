@@ -368,6 +368,23 @@ TEST(PortMenu, TestBoardReportsInABox) {
     ExpectTestBoardInThePortMenu<TfrmMainQuillon, shell::QuillonState, shell::QuillonDevice>("Quillon");
 }
 
+TEST(PortMenu, PortCardsComeAfterTheThreePortsAndTakeTheCheckMark) {
+    Settings settings;
+    shell::CorvinaState state;
+    shell::Hardware hardware = settings.hardware();
+    hardware.cards = {{1, 0xD010, "/dev/parport1"}};
+    TfrmMainCorvina window(state, hardware, settings.location());
+    QStringList items;
+    for (QAction* item : Child<QMenu>(window, "mnuPort")->actions()) items << (item->isSeparator() ? "-" : item->text());
+    EXPECT_EQ(items, (QStringList{"LPT-&1", "LPT-&2", "LPT-&3", "-", "parport1 at 0xD010", "-", "&Test Board"}));
+    Child<QAction>(window, "mnuPortCard0")->trigger();
+    EXPECT_EQ(state.PortBase, 0xD010);
+    EXPECT_TRUE(Child<QAction>(window, "mnuPortCard0")->isChecked());
+    EXPECT_FALSE(Child<QAction>(window, "mnuPortLpt1")->isChecked());
+    Child<QAction>(window, "mnuPortLpt3")->trigger();
+    EXPECT_FALSE(Child<QAction>(window, "mnuPortCard0")->isChecked());
+}
+
 TEST(EditBufferWindow, TypingIsFilteredAndEnterSteps) {
     shell::Buffer buffer;
     buffer.fill(0xFF);

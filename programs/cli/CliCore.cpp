@@ -16,6 +16,7 @@
 #include "device/Outcome.h"
 #include "device/PortSession.h"
 #include "device/Stop.h"
+#include "io/Parports.h"
 #include "io/PortTable.h"
 #include "programs/Boards.h"
 #include "programs/ChipFiles.h"
@@ -54,14 +55,12 @@ uint16_t ChipOrRefuse(const Program& program, std::string_view typed) {
     throw UsageError{"unknown device '" + std::string(typed) + "'; the known devices are:" + known};
 }
 
-// As the Port menu offers them: LPT-1 to LPT-3, by name or base address.
-uint16_t PortOrRefuse(std::string_view typed) {
-    const std::string name = Upper(typed);
-    for (const io::LptPort& port : io::kLptPorts) {
-        if (name == "LPT" + std::to_string(port.number)) return port.base;
-        if (name.starts_with("0X") && device::ParseHex(name.substr(2)) == port.base) return port.base;
-    }
-    throw UsageError{"unknown port '" + std::string(typed) + "'; choose lpt1, lpt2, lpt3, 0x378, 0x278 or 0x3BC"};
+uint16_t PortOrRefuse(std::string_view typed, const io::ParportPaths& paths) {
+    if (const auto base = ChosenPort(typed, paths)) return *base;
+    std::string known = "lpt1, lpt2, lpt3, 0x378, 0x278, 0x3BC";
+    for (const io::Parport& port : io::ListParports(paths))
+        known += ", " + port.device + ", " + io::PortAddressText(port.base);
+    throw UsageError{"unknown port '" + std::string(typed) + "'; choose " + known};
 }
 
 // The options and notes every program's --help ends with, after its own.
@@ -157,7 +156,7 @@ Parsed Parse(const Program& program, int argc, char** argv) {
         } else if (what == "device") {
             device = *value;
         } else if (what == "port") {
-            choice.portBase = PortOrRefuse(*value);
+            choice.portBase = PortOrRefuse(*value, program.parports);
         } else if (what == "bench") {
             choice.bench = true;
         } else if (what == "chip-dir") {
@@ -278,6 +277,16 @@ std::string Seconds(uint64_t nanoseconds) {
 }
 
 }  // namespace
+
+std::optional<uint16_t> ChosenPort(std::string_view typed, const io::ParportPaths& paths) {
+    const std::string name = Upper(typed);
+    const std::optional<uint32_t> base = name.starts_with("0X") ? device::ParseHex(name.substr(2)) : std::nullopt;
+    for (const io::LptPort& port : io::kLptPorts)
+        if (name == "LPT" + std::to_string(port.number) || base == port.base) return port.base;
+    for (const io::Parport& port : io::ListParports(paths))
+        if (typed == port.device || base == port.base) return port.base;
+    return std::nullopt;
+}
 
 int Execute(const Program& program, const Choice& choice, shell::AppState& state, Board board, std::ostream& out,
             std::ostream& err) {

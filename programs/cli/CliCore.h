@@ -9,11 +9,13 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "device/Progress.h"
+#include "io/Parports.h"
 #include "io/PortIo.h"
 #include "io/Timer.h"
 #include "io/Unitio.h"
@@ -92,6 +94,8 @@ struct Program {
     std::function<std::unique_ptr<shell::DeviceLayer>(const shell::AppState& socket, sim::Bench&, shell::DeviceLayer&,
                                                       std::filesystem::path folder)>
         virtualChips;
+    // Where the kernel lists its parallel ports, for -p /dev/parportN and port cards.
+    io::ParportPaths parports;
 };
 
 // The board a command runs on; `bench` when it is the virtual one.
@@ -102,6 +106,11 @@ struct Board {
     shell::DeviceLayer& device;
     sim::Bench* bench = nullptr;
 };
+
+// The port -p names: LPT-1 to LPT-3 by name (lpt1) or base address (0x378),
+// as the Port menu offers them, or any other port the kernel lists (a port
+// card) by its ppdev device (/dev/parport1) or base address (0xD010).
+std::optional<uint16_t> ChosenPort(std::string_view typed, const io::ParportPaths& paths);
 
 // The whole program: parses `argv`, runs the command, returns the exit status.
 int Main(const Program& program, shell::AppState& state, int argc, char** argv);

@@ -26,7 +26,8 @@ Commands:
 Options:
   -d, --device DEVICE      89C51 89C52 89C55 89C1051 89C1051U 89C2051 89C4051
                            89S53 89S8252 89C55WD 89C51RC (AT prefix optional)
-  -p, --port PORT          lpt1 (default), lpt2, lpt3, or 0x378, 0x278, 0x3BC
+  -p, --port PORT          lpt1 (default), lpt2, lpt3, or 0x378, 0x278, 0x3BC; a port
+                           card by its device, /dev/parportN, or its address
       --lock 1,2,3         lock bits to program after a good write
       --isp                program the ISP fuse after a good write (89S53, 89S8252)
       --force              write even when the signature is not the device's

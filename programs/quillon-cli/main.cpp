@@ -30,7 +30,8 @@ Commands:
 Options:
   -d, --device DEVICE      28C16 28C17 28C64 28C256 29C256 2816 2817 2864
                            (AT prefix optional)
-  -p, --port PORT          lpt1 (default), lpt2, lpt3, or 0x378, 0x278, 0x3BC
+  -p, --port PORT          lpt1 (default), lpt2, lpt3, or 0x378, 0x278, 0x3BC; a port
+                           card by its device, /dev/parportN, or its address
       --delay MS           write delay per byte: 1, 2, 3, 5 or 10 (default)
       --buffer-start HEX   first buffer address of the window (default 0)
       --buffer-end HEX     last buffer address of the window (default the device's last)

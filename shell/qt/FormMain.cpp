@@ -89,7 +89,7 @@ void TfrmMain::BuildMenu(const MainWindowLayout& layout) {
     AddMenuItem(mnuEdit, "mnuEditEdit", "E&dit Buffer");
     AddMenuItem(mnuEdit, "mnuEditFill", "&Fill  Buffer");
 
-    QMenu* mnuPort = bar->addMenu("&Port");
+    QMenu* mnuPort = mnuPort_ = bar->addMenu("&Port");
     mnuPort->setObjectName("mnuPort");
     const Ctl ports[] = {Ctl::mnuPortLpt1, Ctl::mnuPortLpt2, Ctl::mnuPortLpt3};
     const char* names[] = {"mnuPortLpt1", "mnuPortLpt2", "mnuPortLpt3"};
@@ -98,7 +98,7 @@ void TfrmMain::BuildMenu(const MainWindowLayout& layout) {
         item->setCheckable(true);
         Register(ports[i], item);
     }
-    mnuPort->addSeparator();
+    testBoardSeparator_ = mnuPort->addSeparator();
     AddMenuItem(mnuPort, "mnuPortTestBoard", "&Test Board");
 
     mnuHelp = bar->addMenu("&Help");
@@ -393,6 +393,30 @@ bool TfrmMain::Checked(Ctl ctl) const {
     if (QAction* item = MenuItem(ctl)) return item->isChecked();
     auto* box = qobject_cast<QAbstractButton*>(widgets_.at(ctl));
     return box && box->isChecked();
+}
+
+void TfrmMain::SetPortCards(const std::vector<std::string>& captions) {
+    for (QAction* item : portCards_) delete item;
+    portCards_.clear();
+    if (captions.empty()) return;
+    portCards_.push_back(mnuPort_->insertSeparator(testBoardSeparator_));
+    for (size_t i = 0; i < captions.size(); ++i) {
+        auto* item = new QAction(Q(captions[i]), mnuPort_);
+        item->setObjectName(QString("mnuPortCard%1").arg(i));
+        item->setCheckable(true);
+        mnuPort_->insertAction(testBoardSeparator_, item);
+        // As the three ports: the logic decides what is checked.
+        connect(item, &QAction::triggered, this, [this, item, i](bool checked) {
+            item->setChecked(!checked);
+            if (logic_) Guard([&] { logic_->mnuPortCardClick(i); });
+        });
+        portCards_.push_back(item);
+    }
+}
+
+void TfrmMain::SetPortCardChecked(size_t index, bool checked) {
+    const size_t item = index + 1;  // after the separator
+    if (item < portCards_.size()) portCards_[item]->setChecked(checked);
 }
 
 void TfrmMain::SetStatusPanel(int panel, const std::string& text) {

@@ -37,6 +37,8 @@ public:
     int ItemIndex(Ctl list) const override;
     void SetChecked(Ctl ctl, bool checked) override;
     bool Checked(Ctl ctl) const override;
+    void SetPortCards(const std::vector<std::string>& captions) override;
+    void SetPortCardChecked(size_t index, bool checked) override;
     void SetStatusPanel(int panel, const std::string& text) override;
     void SetCell(int col, int row, const std::string& text) override;
     void SetColumn0Width(int pixels) override;
@@ -92,6 +94,9 @@ private:
     void BuildStatusBar(const MainWindowLayout& layout);
 
     QWidget* client_ = nullptr;
+    QMenu* mnuPort_ = nullptr;
+    QAction* testBoardSeparator_ = nullptr;  // the port cards go before it
+    std::vector<QAction*> portCards_;
     QTableView* strGrid_ = nullptr;
     GridModel* grid_ = nullptr;
     QWidget* stsBar_ = nullptr;
