@@ -75,8 +75,10 @@ constexpr std::string_view kCommonUsage = R"(      --chip-dir DIR       the benc
 
 FILE is Intel HEX; "-" is standard input or output; a name ending .bin is a raw image.
 Exit status: 0 done, 1 the chip failed the command, 2 wrong command line, address
-window or file, 3 the port could not be had or is busy. self-test: 0 the board
-answers, 1 it does not or gives wrong bits, 3 no access to the port.
+window or file, 3 the port could not be had, is busy or stopped answering. self-test:
+0 the board answers, 1 it does not or gives wrong bits, 3 no access to the port.
+Ctrl-C, kill, SIGHUP or SIGQUIT stop the command at the next byte with the board at
+rest, say what the chip is left as, and end with 128 + the signal's number.
 )";
 
 // Both programs' board self-test: no entry of the device layer, and no chip needed.
