@@ -221,9 +221,10 @@ Parsed Parse(const Program& program, int argc, char** argv) {
 }
 
 // While the board is driven, a signal that would end the program (Ctrl-C,
-// kill, a closed terminal, Ctrl-\\) asks the routine to stop at its next
+// kill, a closed terminal, Ctrl-\) asks the routine to stop at its next
 // byte instead: the board is put at rest, the port released and the lock
-// freed before the program ends. A second signal changes nothing.
+// freed before the program ends. A second signal changes nothing. Outside
+// that time the signals keep their usual effect.
 std::atomic<device::StopRequest*> signalled{nullptr};
 static_assert(std::atomic<device::StopRequest*>::is_always_lock_free);
 
@@ -306,7 +307,6 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
 
     board.device.StartUpBoard();
     device::StopRequest stop;
-    const SignalsStop signals(stop);
     device::PortSession session(board.port, board.timer, board.board, [&] { board.device.RestAtStart(); });
     session.StopOn(&stop);
     const auto stopped = [&](const std::string& said) {
@@ -314,8 +314,10 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
         return 128 + stop.Signal();
     };
     if (!command.entry) {
-        const device::BoardReport report =
-            device::RunBoardSelfTest(session, board.board, choice.portBase, [&] { board.device.BoardIdle(); });
+        const device::BoardReport report = [&] {
+            const SignalsStop signals(stop);
+            return device::RunBoardSelfTest(session, board.board, choice.portBase, [&] { board.device.BoardIdle(); });
+        }();
         if (stop.Requested()) return stopped(report.text);
         if (!report.Passed()) {
             err << report.text << "\n";
@@ -331,6 +333,7 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
         std::optional<ProgressBar> shown;
         if (bar) shown.emplace(activity, state.DeviceSize);
         CommandProgress progress(shown, stop);
+        const SignalsStop signals(stop);
         return session.Run(choice.portBase, [&] { result = (board.device.*entry)(progress); });
     };
     const auto benchTime = [&] {

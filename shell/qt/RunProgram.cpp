@@ -11,7 +11,6 @@
 #include <exception>
 
 #include "device/Stop.h"
-
 #include "shell/SingleInstance.h"
 #include "shell/qt/Fonts.h"
 #include "shell/qt/FormSplash.h"
