@@ -14,7 +14,9 @@ std::string StoppedText(const Outcome& outcome, Command command) {
         case Command::Write:
             left = changing ? "the chip is partly written." : "the chip is written, but not verified.";
             break;
-        case Command::Erase: left = changing ? "the chip is partly erased." : "the chip is erased, but not verified."; break;
+        case Command::Erase:
+            left = changing ? "the chip is partly erased." : "the chip is erased, but not verified.";
+            break;
     }
     return "Stopped at " + Hex4(outcome.address) + ": " + left;
 }

@@ -87,7 +87,8 @@ std::string WriteDevice(FlashSocket& socket, const Request& request) {
         const device::Outcome outcome = routines.write(job);
         if (outcome.stopped)
             return device::StoppedText(outcome, device::Command::Write) +
-                   (ProgramBitsFor(job.chip, request.programBits) ? "\nThe program bits chosen were not programmed." : "");
+                   (ProgramBitsFor(job.chip, request.programBits) ? "\nThe program bits chosen were not programmed."
+                                                                  : "");
         if (!outcome.good) return MismatchText("Program Verify Error", outcome);
         ProgramLockBits(job, routines, ProgramBitsFor(job.chip, request.programBits));
         return std::string(device::kResultOk);

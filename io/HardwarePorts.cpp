@@ -18,8 +18,8 @@ std::string SystemError(const std::string& what) { return what + ": " + std::str
 }  // namespace
 
 std::string PortAccessFailure(uint16_t portBase, const std::string& directReason, const std::string& ppdevReason) {
-    return "Cannot reach the parallel port at " + PortAddressText(portBase) + ".\n\n" + "Direct I/O: " + directReason + "\n" +
-           "ppdev: " + ppdevReason + "\n\n" +
+    return "Cannot reach the parallel port at " + PortAddressText(portBase) + ".\n\n" + "Direct I/O: " + directReason +
+           "\n" + "ppdev: " + ppdevReason + "\n\n" +
            "Add your user to the group lp (sudo adduser $USER lp, then log in again) so that the port can be "
            "used through /dev/parport, or run the program as root. Check that the port chosen in the Port menu "
            "is the one the board is on.";
@@ -94,7 +94,9 @@ std::string HardwarePortIo::Claim(uint16_t portBase) {
     return PortAccessFailure(portBase, direct, ppdev);
 }
 
-std::string HardwarePortIo::LockName(uint16_t portBase) const { return "corvina-quillon-port-" + PortAddressText(portBase); }
+std::string HardwarePortIo::LockName(uint16_t portBase) const {
+    return "corvina-quillon-port-" + PortAddressText(portBase);
+}
 
 void HardwarePortIo::Release() {
     direct_.Release();

@@ -23,7 +23,9 @@
 namespace io {
 namespace {
 
-std::string Named(const Parport& port) { return "The parallel port at " + PortAddressText(port.base) + " (" + port.device + ")"; }
+std::string Named(const Parport& port) {
+    return "The parallel port at " + PortAddressText(port.base) + " (" + port.device + ")";
+}
 
 std::atomic<bool> alarmRang{false};
 static_assert(std::atomic<bool>::is_always_lock_free);

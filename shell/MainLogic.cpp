@@ -202,8 +202,10 @@ void MainLogic::RememberFolder() {
 }
 
 void MainLogic::RefreshPortMenu() {
-    for (size_t i = 0; i < kPortItems.size(); ++i) view_.SetChecked(kPortItems[i], io::kLptPorts[i].base == state_.PortBase);
-    for (size_t i = 0; i < hardware_.cards.size(); ++i) view_.SetPortCardChecked(i, hardware_.cards[i].base == state_.PortBase);
+    for (size_t i = 0; i < kPortItems.size(); ++i)
+        view_.SetChecked(kPortItems[i], io::kLptPorts[i].base == state_.PortBase);
+    for (size_t i = 0; i < hardware_.cards.size(); ++i)
+        view_.SetPortCardChecked(i, hardware_.cards[i].base == state_.PortBase);
 }
 
 void MainLogic::SelectPort(size_t index) {

@@ -96,9 +96,10 @@ void ExpectRestedFirst(const Case& c) {
     EXPECT_EQ(std::vector<Write>(writes.begin(), writes.begin() + static_cast<long>(expected.size())), expected)
         << "the rest came first";
     ASSERT_FALSE(supply.powerUps.empty()) << "the command powered the socket";
-    if (!c.quillon)
+    if (!c.quillon) {
         for (const sim::SocketLines& lines : supply.powerUps)
             EXPECT_TRUE(lines.controlPort & 0x02) << "the supply came on with the programming voltage off";
+    }
 }
 
 class RestFirst : public testing::TestWithParam<Case> {};
@@ -111,15 +112,16 @@ TEST_P(RestFirst, TheFirstCommandRestsTheBoardBeforeAnythingElse) {
         ExpectRestedFirst<shell::CorvinaState, shell::CorvinaMain, shell::CorvinaDevice>(c);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BoardsInAnyState, RestFirst,
-    testing::Values(Case{"Corvina89C52LateOnes", false, 1, true, true}, Case{"Corvina89C52LateZeros", false, 1, true, false},
-                    Case{"Corvina89C2051LateOnes", false, 5, true, true},
-                    Case{"Corvina89C52OtherPortZeros", false, 1, false, false},
-                    Case{"Corvina89C2051OtherPortOnes", false, 5, false, true},
-                    Case{"Quillon28C64LateOnes", true, 2, true, true}, Case{"Quillon28C64LateZeros", true, 2, true, false},
-                    Case{"Quillon28C64OtherPortOnes", true, 2, false, true}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(BoardsInAnyState, RestFirst,
+                         testing::Values(Case{"Corvina89C52LateOnes", false, 1, true, true},
+                                         Case{"Corvina89C52LateZeros", false, 1, true, false},
+                                         Case{"Corvina89C2051LateOnes", false, 5, true, true},
+                                         Case{"Corvina89C52OtherPortZeros", false, 1, false, false},
+                                         Case{"Corvina89C2051OtherPortOnes", false, 5, false, true},
+                                         Case{"Quillon28C64LateOnes", true, 2, true, true},
+                                         Case{"Quillon28C64LateZeros", true, 2, true, false},
+                                         Case{"Quillon28C64OtherPortOnes", true, 2, false, true}),
+                         [](const auto& p) { return std::string(p.param.what); });
 
 }  // namespace
 }  // namespace test

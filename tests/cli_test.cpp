@@ -379,7 +379,9 @@ TEST_P(CliStop, ASignalStopsTheWriteAtTheNextByteWithTheSocketAtRest) {
 
     const Dump dump(TempFolder::Read(vcd));
     EXPECT_EQ(dump.At("VCC"), "0") << "supply off";
-    if (*c.vpp) EXPECT_EQ(dump.At(c.vpp), "0") << "programming voltage off";
+    if (*c.vpp) {
+        EXPECT_EQ(dump.At(c.vpp), "0") << "programming voltage off";
+    }
     EXPECT_EQ(dump.At(c.data), "z") << "bus released";
 
     const std::string chip = TempFolder::Read(bench.chips + "/" + c.device + ".bin");
@@ -398,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{CORVINA_CLI_EXE, "89C55WD", 0x5000, SIGINT, 4000ms, "EA/VPP_12V", "P0[7:0]"},
                     StopCase{QUILLON_CLI_EXE, "28C256", 0x8000, SIGTERM, 1000ms, "", "D[7:0]"},
                     StopCase{QUILLON_CLI_EXE, "28C64", 0x2000, SIGQUIT, 1000ms, "", "D[7:0]"}),
-    [](const auto& info) { return std::string(info.param.device); });
+    [](const auto& p) { return std::string(p.param.device); });
 
 }  // namespace
 }  // namespace test

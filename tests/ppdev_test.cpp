@@ -162,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
     Calls, PpdevFailure,
     testing::Values(FailureCase{KernelParport::kOpen, EACCES, "parport0: Permission denied"},
                     FailureCase{PPCLAIM, ENXIO, "parport0: claim: No such device or address"},
-                    FailureCase{PPWDATA, EIO, "stopped answering: writing its data register failed: Input/output error"},
+                    FailureCase{PPWDATA, EIO,
+                                "stopped answering: writing its data register failed: Input/output error"},
                     FailureCase{PPWCONTROL, ENODEV, "writing its control register failed: No such device"},
                     FailureCase{PPRSTATUS, EIO, "reading its status register failed: Input/output error"},
                     FailureCase{PPRDATA, EIO, "reading its data register failed: Input/output error"}));
@@ -201,7 +202,8 @@ struct ProgramOnPpdev {
     State state;
     Device device{state, board};
     FakeMainView view;
-    Logic logic{state, view, {port, timer, board, &device}, shell::SettingsLocation("Program.set", {system.root.path()})};
+    Logic logic{
+        state, view, {port, timer, board, &device}, shell::SettingsLocation("Program.set", {system.root.path()})};
 };
 
 TEST(PpdevCommands, ACorvinaWriteNeverPowersTheChipWithTheProgrammingVoltageOn) {
@@ -291,7 +293,9 @@ TEST(PpdevCommands, ABusyPortOrOneThatStopsAnsweringEndsTheCommandWithWhy) {
         for (const std::string& part : c.says)
             EXPECT_NE(p.view.boxes[0].text.find(part), std::string::npos) << c.what << ": " << p.view.boxes[0].text;
         EXPECT_FALSE(p.logic.Busy());
-        if (std::string(c.what) == "lost once") EXPECT_FALSE(p.bench.Lines().SupplyOn()) << "rested";
+        if (std::string(c.what) == "lost once") {
+            EXPECT_FALSE(p.bench.Lines().SupplyOn()) << "rested";
+        }
     }
 }
 

@@ -52,7 +52,9 @@ struct Contents {
         image.fill(shell::kErasedEntry);
         memory.assign(size, 0);
         for (uint32_t a = 0; a < size; ++a) {
-            memory[a] = run == Run::Verify ? Pattern(a) : run == Run::BlankCheck ? 0xFF : static_cast<uint8_t>(~Pattern(a));
+            memory[a] = run == Run::Verify       ? Pattern(a)
+                        : run == Run::BlankCheck ? 0xFF
+                                                 : static_cast<uint8_t>(~Pattern(a));
             image[a] = Pattern(a);
         }
         imageBefore = image;
@@ -68,7 +70,9 @@ template <class Chip>
 void ExpectLeft(const Case& c, const sim::Bench& bench, bool flash, const Chip& chip, const Contents& contents,
                 uint8_t (*after)(const Contents&, uint32_t)) {
     EXPECT_FALSE(bench.Lines().SupplyOn()) << c.chip;
-    if (flash) EXPECT_TRUE(bench.Lines().controlPort & 0x02) << c.chip << ": programming voltage off";
+    if (flash) {
+        EXPECT_TRUE(bench.Lines().controlPort & 0x02) << c.chip << ": programming voltage off";
+    }
     EXPECT_FALSE(bench.Lines().bus.has_value()) << c.chip << ": bus released";
     EXPECT_EQ(chip.Violations(), std::vector<std::string>{}) << c.chip;
     EXPECT_EQ(contents.image, contents.imageBefore) << "the buffer is as it was";
@@ -86,12 +90,18 @@ void ExpectLeft(const Case& c, const sim::Bench& bench, bool flash, const Chip& 
 
 // One chip of each family; a write stopped while programming and while verifying.
 const Case kFlashCases[] = {
-    {"89C52", Run::Write, 0x1A3F, "Stopped at 1A3F: the chip is partly written.\nThe program bits chosen were not programmed."},
-    {"89C2051", Run::Write, 0x123, "Stopped at 0123: the chip is partly written.\nThe program bits chosen were not programmed."},
-    {"89S53", Run::Write, 0x2FFF, "Stopped at 2FFF: the chip is partly written.\nThe program bits chosen were not programmed."},
-    {"89C55WD", Run::Write, 0x4000, "Stopped at 4000: the chip is partly written.\nThe program bits chosen were not programmed."},
-    {"89C52", Run::Write, 0x2000 + 0x10, "Stopped at 0010: the chip is written, but not verified.\nThe program bits chosen were not programmed."},
-    {"89C2051", Run::Write, 0x800 + 0x7FF, "Stopped at 07FF: the chip is written, but not verified.\nThe program bits chosen were not programmed."},
+    {"89C52", Run::Write, 0x1A3F,
+     "Stopped at 1A3F: the chip is partly written.\nThe program bits chosen were not programmed."},
+    {"89C2051", Run::Write, 0x123,
+     "Stopped at 0123: the chip is partly written.\nThe program bits chosen were not programmed."},
+    {"89S53", Run::Write, 0x2FFF,
+     "Stopped at 2FFF: the chip is partly written.\nThe program bits chosen were not programmed."},
+    {"89C55WD", Run::Write, 0x4000,
+     "Stopped at 4000: the chip is partly written.\nThe program bits chosen were not programmed."},
+    {"89C52", Run::Write, 0x2000 + 0x10,
+     "Stopped at 0010: the chip is written, but not verified.\nThe program bits chosen were not programmed."},
+    {"89C2051", Run::Write, 0x800 + 0x7FF,
+     "Stopped at 07FF: the chip is written, but not verified.\nThe program bits chosen were not programmed."},
     {"89S53", Run::Verify, 0x200, "Stopped at 0200: the verify did not finish; the chip is as it was."},
     {"89C55WD", Run::BlankCheck, 0, "Stopped at 0000: the blank check did not finish; the chip is as it was."},
     {"89C52", Run::Read, 0x100, "Stopped at 0100: the read did not finish; the buffer is as it was."},

@@ -141,7 +141,8 @@ Parsed Parse(const Program& program, int argc, char** argv) {
                                  {"vcd", 0, true, false},
                                  {"vcd-range", 0, true, false},  {"quiet", 'q', false, false},
                                  {"help", 'h', false, false},  {"version", 'V', false, false}};
-        for (const Option& option : program.options) known.push_back({option.name, option.letter, option.takesValue, true});
+        for (const Option& option : program.options)
+            known.push_back({option.name, option.letter, option.takesValue, true});
         const Known* match = nullptr;
         for (const Known& k : known)
             if ((letter && k.letter == letter) || (!letter && k.name == name)) match = &k;
@@ -344,7 +345,8 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
 
     std::string result;
     // A wrong chip in the socket must not be erased.
-    if (command.file == FileUse::In && command.name == "write" && program.refuseChip && !(program.force && *program.force)) {
+    if (command.file == FileUse::In && command.name == "write" && program.refuseChip &&
+        !(program.force && *program.force)) {
         const std::string refused = run(program.signature, "Signature", result);
         if (stop.Requested()) return stopped(refused.empty() ? device::kStoppedBeforeStart : refused);
         if (!refused.empty()) {
@@ -358,9 +360,11 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
         }
     }
     const std::string refused = run(command.entry, command.activity, result);
-    // Where the command stopped, or what it did when the signal came after its last byte.
-    if (stop.Requested())
-        return stopped(!refused.empty() ? refused : result == device::kResultOk && command.success ? command.success() : result);
+    if (stop.Requested()) {
+        if (!refused.empty()) return stopped(refused);  // before it began
+        // Where the command stopped, or what it did when the signal came after its last byte.
+        return stopped(result == device::kResultOk && command.success ? command.success() : result);
+    }
     if (!refused.empty()) {
         err << refused << "\n";
         return kNoPort;
@@ -432,7 +436,8 @@ int Main(const Program& program, shell::AppState& state, int argc, char** argv) 
         std::cerr << program.name << ": " << choice.vcdFile << ": cannot be written\n";
         return kUsage;
     }
-    const std::string_view chip = choice.socketType == -2 ? std::string_view() : program.chips.at(socket.DeviceType).name;
+    const std::string_view chip =
+        choice.socketType == -2 ? std::string_view() : program.chips.at(socket.DeviceType).name;
     sim::VcdRecorder vcd(dump, chip);
     vcd.Range(choice.vcdFirst, choice.vcdLast);
     vcd.Start(bench.bench.bench.Lines(), bench.bench.bench.Now());
