@@ -284,7 +284,8 @@ std::string Seconds(uint64_t nanoseconds) {
 
 std::optional<uint16_t> ChosenPort(std::string_view typed, const io::ParportPaths& paths) {
     const std::string name = Upper(typed);
-    const std::optional<uint32_t> base = name.starts_with("0X") ? device::ParseHex(name.substr(2)) : std::nullopt;
+    constexpr uint32_t kNoAddress = 0x10000;  // none that a port can have
+    const uint32_t base = name.starts_with("0X") ? device::ParseHex(name.substr(2)).value_or(kNoAddress) : kNoAddress;
     for (const io::LptPort& port : io::kLptPorts)
         if (name == "LPT" + std::to_string(port.number) || base == port.base) return port.base;
     for (const io::Parport& port : io::ListParports(paths))
