@@ -41,6 +41,13 @@ std::optional<IdentityBytes> ExpectedSignature(uint16_t deviceType) {
     return std::nullopt;
 }
 
+std::vector<std::string_view> ChipsAnswering(const IdentityBytes& bytes) {
+    std::vector<std::string_view> chips;
+    for (const Expected& e : kSignatures)
+        if (e.bytes == bytes) chips.push_back(e.chip);
+    return chips;
+}
+
 std::optional<IdentityBytes> SignatureOfReport(std::string_view report) {
     const auto first = ByteAfter(report, "Byte-1"), second = ByteAfter(report, "Byte-2");
     if (!first || !second) return std::nullopt;

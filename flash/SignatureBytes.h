@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace flash {
 
@@ -14,6 +15,10 @@ using IdentityBytes = std::array<uint8_t, 2>;
 
 // What the device at `deviceType` should answer; none outside the catalogue.
 std::optional<IdentityBytes> ExpectedSignature(uint16_t deviceType);
+
+// The chips of the catalogue that answer `bytes` (the 89C51 and 89C51RC
+// answer alike, as do the 89C55 and 89C55WD); none for an unknown answer.
+std::vector<std::string_view> ChipsAnswering(const IdentityBytes& bytes);
 
 // Byte-1 and Byte-2 as a signature report (ReadSignature's text) gives them;
 // none when the text is not such a report.

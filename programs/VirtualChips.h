@@ -27,9 +27,13 @@
 
 namespace programs {
 
-// The lock that keeps two programs off the chips of one folder.
+// The lock that keeps two programs off the chips of one folder, by the
+// folder itself: two spellings of it ("chips", "./chips/") are one lock.
 inline std::string ChipsLockName(const std::filesystem::path& folder) {
-    return "corvina-quillon-chips-" + std::to_string(std::hash<std::string>{}(folder.string()));
+    std::error_code error;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, error);
+    if (error) canonical = folder;
+    return "corvina-quillon-chips-" + std::to_string(std::hash<std::string>{}(canonical.string()));
 }
 
 template <class Kind>

@@ -111,11 +111,26 @@ void MainLogic::cmdBlankChkClick() {
 
 void MainLogic::cmdReadClick() { RunCommand({"Reading", "READ", &DeviceLayer::ReadDevice, Outcome::Read}); }
 
+bool MainLogic::LeavesNothingOut(const char* verb, const char* command, const char* title) {
+    const std::string chip = WholeDeviceName();
+    if (chip.empty() || state_.DeviceSize == 0) return true;
+    size_t last = state_.DataBuffer.size();
+    while (last > state_.DeviceSize && state_.DataBuffer[last - 1] == kErasedEntry) --last;
+    if (last <= state_.DeviceSize) return true;
+    const std::string end = device::Hex4(state_.DeviceSize - 1u);
+    return view_.MessageBox("The buffer holds data up to " + device::Hex4(static_cast<unsigned>(last - 1)) +
+                                ", beyond the " + chip + "'s " + end + "; only 0000-" + end + " would be " + verb +
+                                ". " + command + " anyway?",
+                            title, Box::WarningYesNo) == Answer::Yes;
+}
+
 void MainLogic::cmdWriteClick() {
+    if (Refused() || !hardware_.device || !LeavesNothingOut("written", "Write", "WRITE")) return;
     RunCommand({"Programming", "WRITE", &DeviceLayer::WriteDevice, Outcome::Written, "", Box::Error, true});
 }
 
 void MainLogic::cmdVerifyClick() {
+    if (Refused() || !hardware_.device || !LeavesNothingOut("checked", "Verify", "VERIFY")) return;
     RunCommand({"Verifying", "VERIFY", &DeviceLayer::VerifyDevice, Outcome::Checked, "Verify OK"});
 }
 

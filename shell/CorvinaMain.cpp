@@ -56,6 +56,11 @@ void CorvinaMain::cboTypeChange() {
     ShowChecksum();
 }
 
+std::string CorvinaMain::WholeDeviceName() const {
+    const flash::DeviceEntry* device = flash::FindDevice(state_.DeviceType);
+    return device ? std::string(device->chip) : std::string();
+}
+
 void CorvinaMain::SetDeviceSize() {
     if (const flash::DeviceEntry* device = flash::FindDevice(state_.DeviceType)) state_.DeviceSize = device->size;
 }

@@ -27,6 +27,7 @@ protected:
     void TakeSecondSetting(uint8_t value) override;
     uint16_t DeviceTypeCount() const override;
     std::string WriteSuccessText() const override;
+    std::string WholeDeviceName() const override;
 
 private:
     void ProgramBitClick(int bit);

@@ -1,5 +1,6 @@
 #include "shell/HexFile.h"
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -18,7 +19,9 @@ namespace {
 constexpr size_t kMaxLine = 127;  // characters, a line end counting as one
 constexpr uint32_t kHighestAddress = 0x7FFF;
 
-enum RecordType : uint32_t { kData = 0x00, kSegmentAddress = 0x02, kLinearAddress = 0x04 };
+enum RecordType : uint32_t { kData = 0x00, kEnd = 0x01, kSegmentAddress = 0x02, kLinearAddress = 0x04 };
+
+constexpr const char* kOpeningError = "File Opening Error . . .";
 
 // Reads lines of at most kMaxLine characters; a longer line comes in pieces,
 // each a line of its own. The line end is LF or CR LF.
@@ -62,7 +65,7 @@ uint32_t Field(std::string_view line, size_t first, size_t count) {
 // holds for the data records after them.
 class HexReader {
 public:
-    explicit HexReader(Buffer& buffer) : buffer_(buffer) {}
+    HexReader(Buffer& buffer, HexSummary& summary) : buffer_(buffer), summary_(summary) {}
 
     // "OK" or the message of the first failure.
     std::string Read(std::istream& in) {
@@ -70,19 +73,22 @@ public:
         std::string line;
         try {
             while (lines.Next(line)) {
+                ++summary_.lines;
                 if (line.empty() || line[0] != ':') return "Invalid Hex File Format . . .";
                 if (std::string failure = Record(line); !failure.empty()) return failure;
             }
         } catch (const ConversionError& error) {
             return error.message;
         }
-        return "OK";
+        // A read error is no end of file: the rest of the file was never seen.
+        return in.bad() ? kOpeningError : "OK";
     }
 
 private:
     // Characters count from 0 here: the colon is at 0, the type at 7 and 8.
     std::string Record(std::string_view line) {
         const uint32_t type = Field(line, 7, 2);
+        if (type == kEnd) summary_.endRecord = true;
         if (type == kSegmentAddress) offset_ = Field(line, 9, 4) << 4;
         if (type == kLinearAddress) offset_ = Field(line, 9, 4) << 16;
         if (type != kData) return {};
@@ -95,6 +101,7 @@ private:
             if (target > kHighestAddress) return "Address out of range . . .";
             const uint32_t value = Field(line, 9 + 2 * i, 2);
             buffer_[target] = static_cast<uint16_t>(value);
+            summary_.stored[target] = true;
             sum += value;
         }
         sum += Field(line, 9 + 2 * count, 2);
@@ -103,21 +110,34 @@ private:
     }
 
     Buffer& buffer_;
+    HexSummary& summary_;
     uint32_t offset_ = 0;
 };
 
 }  // namespace
 
 void ReadHexFile(AppState& state) {
+    std::error_code error;
+    if (std::filesystem::is_directory(state.HexFileName, error)) {  // which opens, and reads as nothing
+        state.ResultText = kOpeningError;
+        return;
+    }
     std::ifstream in(state.HexFileName, std::ios::binary);
     if (!in) {
-        state.ResultText = "File Opening Error . . .";
+        state.ResultText = kOpeningError;
         return;
     }
     state.ResultText = ReadHexStream(in, state.DataBuffer);
 }
 
-std::string ReadHexStream(std::istream& in, Buffer& buffer) { return HexReader(buffer).Read(in); }
+std::string ReadHexStream(std::istream& in, Buffer& buffer, HexSummary* summary) {
+    HexSummary own;
+    try {
+        return HexReader(buffer, summary ? *summary : own).Read(in);
+    } catch (const std::ios_base::failure&) {  // a stream that throws on a read error
+        return kOpeningError;
+    }
+}
 
 std::string HexText(const Buffer& buffer, uint16_t size) {
     std::string text;

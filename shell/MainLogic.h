@@ -113,6 +113,10 @@ protected:
     virtual uint16_t DeviceTypeCount() const = 0;
     // What a good Write says.
     virtual std::string WriteSuccessText() const { return "Programming/Verify OK"; }
+    // The selected chip's name, for a program whose Write and Verify take the
+    // buffer from 0000 to the chip's end; empty for one whose address window
+    // says which part of the buffer they take.
+    virtual std::string WholeDeviceName() const { return {}; }
 
     // The start-up board values, then the timer prepared and the board put
     // at rest where the port can be had (otherwise the first command does it).
@@ -151,6 +155,9 @@ private:
     bool StopRequested() const override { return stop_.Requested(); }
 
     void SelectPort(size_t index);
+    // Before Write and Verify: the buffer's data beyond the chip's end would
+    // be left out. True when there is none, or the user goes on all the same.
+    bool LeavesNothingOut(const char* verb, const char* command, const char* title);
     // After Edit or Fill: the buffer stops standing for its file when the
     // device's part of it changed.
     void FollowUpBufferChange(const std::vector<uint16_t>& before);

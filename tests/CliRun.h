@@ -21,14 +21,26 @@ struct CliResult {
     std::string err;
 };
 
-// Starts the program with standard input from `input` and its output kept in
-// the folder; FinishCli waits for it and collects what it said.
+// Where a program's standard streams go besides the defaults: standard input
+// from `input`, or closed; standard output kept in the folder, or `output`.
+struct Streams {
+    std::string input;
+    bool inputClosed = false;
+    std::string output;  // a path such as /dev/full; empty: a file of the folder's
+};
+
+// Starts the program and keeps what it writes in the folder; FinishCli waits
+// for it and collects what it said.
 inline pid_t StartCli(const TempFolder& folder, const std::string& exe, const std::vector<std::string>& args,
-                      const std::string& input = "") {
-    const std::string in = folder.Write(".stdin", input), out = folder / ".stdout", err = folder / ".stderr";
+                      const Streams& streams = {}) {
+    const std::string in = folder.Write(".stdin", streams.input), err = folder / ".stderr";
+    const std::string out = streams.output.empty() ? folder / ".stdout" : streams.output;
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, in.c_str(), O_RDONLY, 0);
+    if (streams.inputClosed)
+        posix_spawn_file_actions_addclose(&files, 0);
+    else
+        posix_spawn_file_actions_addopen(&files, 0, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
@@ -50,8 +62,8 @@ inline CliResult FinishCli(const TempFolder& folder, pid_t pid) {
 }
 
 inline CliResult RunCli(const TempFolder& folder, const std::string& exe, const std::vector<std::string>& args,
-                        const std::string& input = "") {
-    return FinishCli(folder, StartCli(folder, exe, args, input));
+                        const Streams& streams = {}) {
+    return FinishCli(folder, StartCli(folder, exe, args, streams));
 }
 
 }  // namespace test

@@ -11,8 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "ChipsLock.h"
-#include "CliRun.h"
+#include "CliBench.h"
 #include "Processes.h"
 #include "VcdDump.h"
 #include "device/CommandLock.h"
@@ -22,40 +21,6 @@
 
 namespace test {
 namespace {
-
-// A raw image whose bytes differ from their neighbours and from an erased chip.
-std::string Pattern(size_t size, uint8_t seed = 3) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + seed) & 0xFF);
-    return bytes;
-}
-
-// The same bytes as Intel HEX, 16 to a record.
-std::string HexOf(const std::string& bytes) {
-    std::string text;
-    for (size_t block = 0; block < bytes.size(); block += 16) {
-        const size_t count = std::min<size_t>(16, bytes.size() - block);
-        unsigned sum = count + (block >> 8) + (block & 0xFF);
-        text += ":" + device::Hex2(count) + device::Hex4(block) + "00";
-        for (size_t i = 0; i < count; ++i) {
-            text += device::Hex2(static_cast<uint8_t>(bytes[block + i]));
-            sum += static_cast<uint8_t>(bytes[block + i]);
-        }
-        text += device::Hex2(0x100 - (sum & 0xFF)) + "\r\n";
-    }
-    return text + ":00000001FF\r\n";
-}
-
-struct Bench {
-    TempFolder folder;
-    std::string chips = folder / "chips";
-    ChipsLockRemoved lockRemoved{chips};
-
-    CliResult Run(const std::string& exe, std::vector<std::string> args, const std::string& input = "") const {
-        args.insert(args.begin(), {"--bench", "--chip-dir", chips});
-        return RunCli(folder, exe, args, input);
-    }
-};
 
 struct RoundTrip {
     const char* exe;
@@ -130,26 +95,20 @@ TEST(Cli, AVerifyFailureSaysWhereAsTheWindowDoes) {
         << r.err;
 }
 
+// A wrong chip in the socket, or none, is refused before it is erased; the
+// table of every command's case is in cli_mistakes_test.
 TEST(Cli, AWrongChipInTheSocketIsNotWritten) {
     Bench bench;
-    const std::string image = bench.folder.Write("a.bin", Pattern(0x800));
-    ASSERT_EQ(bench.Run(CORVINA_CLI_EXE, {"-d", "89C2051", "write", image}).status, 0);
+    ASSERT_EQ(bench.Run(CORVINA_CLI_EXE, {"-d", "89C2051", "write", bench.folder.Write("a.bin", Pattern(0x800))}).status, 0);
     const std::string chipFile = bench.chips + "/89C2051.bin";
     const std::string before = TempFolder::Read(chipFile);
     ASSERT_EQ(before.size(), 0x800u);
 
-    auto r = bench.Run(CORVINA_CLI_EXE, {"-d", "89C4051", "--bench-chip", "89C2051", "write", image});
+    auto r = bench.Run(CORVINA_CLI_EXE,
+                       {"-d", "89C4051", "--bench-chip", "89C2051", "write", bench.folder.Write("b.bin", Pattern(0x1000))});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("not an 89C4051: its signature reads 1E 21, an 89C4051's is 1E 41"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("The chip in the socket is an 89C2051, not an 89C4051."), std::string::npos) << r.err;
     EXPECT_EQ(TempFolder::Read(chipFile), before) << "the wrong chip was not erased";
-
-    r = bench.Run(CORVINA_CLI_EXE, {"-d", "89C52", "--bench-chip", "none", "write", image});
-    EXPECT_EQ(r.status, 1) << "an empty socket answers no signature";
-    EXPECT_NE(r.err.find("not an 89C52"), std::string::npos) << r.err;
-
-    r = bench.Run(CORVINA_CLI_EXE, {"-d", "89C2051", "signature"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("Byte-1  = 1E\nByte-2  = 21"), std::string::npos) << r.out;
 }
 
 struct UsageCase {
@@ -265,7 +224,7 @@ TEST(Cli, ACommandOnChipsInUseElsewhereSaysWhoAndTouchesNothing) {
 // The socket's lines of a command, as a value-change dump, whole or for a range.
 TEST(Cli, ADumpOfTheSocketLines) {
     Bench bench;
-    const std::string image = bench.folder.Write("one.bin", std::string(1, '\x5A'));
+    const std::string image = bench.folder.Write("one.hex", HexOf(std::string(1, '\x5A')));
     const std::string whole = bench.folder / "whole.vcd", part = bench.folder / "part.vcd";
     auto r = bench.Run(CORVINA_CLI_EXE, {"-d", "89C1051", "--vcd", whole, "write", image});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -285,7 +244,7 @@ TEST(Cli, ADumpOfTheSocketLines) {
 TEST(Cli, StandardInputAndOutputCarryIntelHex) {
     Bench bench;
     const std::string image = Pattern(0x400, 9);
-    auto r = bench.Run(CORVINA_CLI_EXE, {"-q", "-d", "89C1051", "write", "-"}, HexOf(image));
+    auto r = bench.Run(CORVINA_CLI_EXE, {"-q", "-d", "89C1051", "write", "-"}, {HexOf(image)});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "") << "quiet";
     r = bench.Run(CORVINA_CLI_EXE, {"-d", "89C1051", "read", "-"});
@@ -317,21 +276,12 @@ TEST(Cli, AProgressBarOnATerminal) {
     EXPECT_NE(shown.find("07FF 100%"), std::string::npos) << shown;
 }
 
-TEST(Cli, AddressFieldsAreCorrectedAsInTheWindow) {
+TEST(Cli, AWindowMovedUpTheChip) {
     Bench bench;
-    const std::string image = bench.folder.Write("a.bin", Pattern(0x800));
-    // The end beyond the 28C16 becomes its last address; a device start beyond it, 0.
-    auto r = bench.Run(QUILLON_CLI_EXE, {"-d", "28C16", "--delay", "1", "--buffer-end", "7000", "--device-start", "0900",
-                                         "write", image});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("--buffer-end 7000 taken as 07FF"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("--device-start 0900 taken as 0000"), std::string::npos) << r.err;
-    EXPECT_EQ(TempFolder::Read(bench.chips + "/28C16.bin"), Pattern(0x800));
-
-    // A window moved up the chip: buffer 10..1F lands at 100..10F.
-    bench.Run(QUILLON_CLI_EXE, {"-d", "28C16", "erase"});
-    r = bench.Run(QUILLON_CLI_EXE, {"-d", "28C16", "--delay", "1", "--buffer-start", "10", "--buffer-end", "1f",
-                                    "--device-start", "100", "write", image});
+    const std::string image = bench.folder.Write("a.hex", HexOf(Pattern(0x800)));
+    // Buffer 10..1F lands at 100..10F; the rest of the chip stays erased.
+    auto r = bench.Run(QUILLON_CLI_EXE, {"-d", "28C16", "--delay", "1", "--buffer-start", "10", "--buffer-end", "0x1f",
+                                         "--device-start", "100", "write", image});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string chip = TempFolder::Read(bench.chips + "/28C16.bin");
     ASSERT_EQ(chip.size(), 0x800u);

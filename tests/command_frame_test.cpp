@@ -422,5 +422,39 @@ TEST(CommandFrame, ASignalStopsTheCommandWithoutAQuestion) {
     EXPECT_TRUE(c.view.boxes.empty()) << "nothing more starts once a signal has come";
 }
 
+// A buffer that holds more than the chip takes: Write and Verify ask first,
+// and run only on Yes. Data within the chip, or none beyond it, asks nothing.
+TEST(CommandFrame, WriteAndVerifyAskBeforeLeavingOutDataBeyondTheChip) {
+    struct Case {
+        void (shell::CorvinaMain::*click)();
+        const char* entry;
+        const char* title;
+        const char* question;
+    };
+    const Case cases[] = {
+        {&shell::CorvinaMain::cmdWriteClick, "Write", "WRITE",
+         "The buffer holds data up to 17FF, beyond the 89C51's 0FFF; only 0000-0FFF would be written. Write anyway?"},
+        {&shell::CorvinaMain::cmdVerifyClick, "Verify", "VERIFY",
+         "The buffer holds data up to 17FF, beyond the 89C51's 0FFF; only 0000-0FFF would be checked. Verify anyway?"},
+    };
+    for (const Case& c : cases) {
+        for (const bool yes : {false, true}) {
+            CorvinaFrame f;  // an 89C51, 0000-0FFF
+            f.state.DataBuffer[0x0010] = 0x12;
+            f.state.DataBuffer[0x17FF] = 0x34;
+            f.view.answers = {yes ? Answer::Yes : Answer::No};
+            (f.logic.*c.click)();
+            ASSERT_FALSE(f.view.boxes.empty());
+            EXPECT_EQ(f.view.boxes[0], (ShownBox{c.question, c.title, Box::WarningYesNo}));
+            EXPECT_EQ(f.device.calls, yes ? (std::vector<std::string>{"BoardIdle", c.entry}) : std::vector<std::string>{})
+                << c.entry << (yes ? " after Yes" : " after No");
+        }
+        CorvinaFrame within;
+        within.state.DataBuffer[0x0FFF] = 0x12;
+        (within.logic.*c.click)();
+        EXPECT_EQ(within.view.boxes.size(), 1u) << "only the outcome: nothing lies beyond the chip";
+    }
+}
+
 }  // namespace
 }  // namespace test

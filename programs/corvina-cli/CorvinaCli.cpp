@@ -1,0 +1,118 @@
+#include "programs/corvina-cli/CorvinaCli.h"
+
+#include "device/HexText.h"
+#include "flash/FlashCatalogue.h"
+#include "flash/SignatureBytes.h"
+#include "programs/FlashChipKind.h"
+#include "programs/VirtualChips.h"
+#include "shell/CorvinaDevice.h"
+
+namespace programs {
+namespace {
+
+constexpr std::string_view kUsage = R"(Usage: corvina-cli -d DEVICE [options] COMMAND [FILE]
+       corvina-cli [-p PORT] self-test
+Programs Atmel 89-series flash microcontrollers.
+
+Commands:
+  blank-check       check that the chip is erased
+  read FILE         read the chip into FILE
+  write FILE        erase the chip and program FILE into it
+  verify FILE       compare the chip with FILE
+  signature         show the signature bytes (and program bits) and the chip they name
+  self-test         test the board and its cable, with the socket's supply off
+
+Every command but self-test reads the chip's signature first and refuses an empty
+socket or another chip than the device chosen.
+
+Options:
+  -d, --device DEVICE      89C51 89C52 89C55 89C1051 89C1051U 89C2051 89C4051
+                           89S53 89S8252 89C55WD 89C51RC (AT prefix optional)
+  -p, --port PORT          lpt1 (default), lpt2, lpt3, or 0x378, 0x278, 0x3BC; a port
+                           card by its device, /dev/parportN, or its address
+      --lock 1,2,3         lock bits to program after a good write
+      --isp                program the ISP fuse after a good write (89S53, 89S8252)
+      --force              run the command even when the signature is not the device's
+)";
+
+std::string Bytes(const flash::IdentityBytes& b) { return device::Hex2(b[0]) + " " + device::Hex2(b[1]); }
+
+}  // namespace
+
+cli::ChipFound JudgeFlashChip(const std::string& report, uint16_t deviceType) {
+    const std::string chosen(flash::FindDevice(deviceType)->chip);
+    const auto found = flash::SignatureOfReport(report);
+    if (!found) return {cli::ChipFound::NoReport, report};  // the command did not run: its text says why
+    if (found == flash::ExpectedSignature(deviceType))
+        return {cli::ChipFound::Chosen, "The chip in the socket is an " + chosen + ", the device chosen."};
+    if (*found == flash::IdentityBytes{0xFF, 0xFF} || *found == flash::IdentityBytes{0x00, 0x00})
+        return {cli::ChipFound::None, "The socket does not answer: its signature reads " + Bytes(*found) +
+                                          ". Is an " + chosen + " seated in its socket, the right way round?"};
+    std::string names;
+    for (const std::string_view name : flash::ChipsAnswering(*found))
+        names += (names.empty() ? "" : " or ") + std::string(name);
+    if (names.empty())
+        return {cli::ChipFound::Other,
+                "The chip in the socket is not an " + chosen + ": its signature reads " + Bytes(*found) + "."};
+    return {cli::ChipFound::Other, "The chip in the socket is an " + names + ", not an " + chosen + "."};
+}
+
+CorvinaCli::CorvinaCli() {
+    program.name = "corvina-cli";
+    program.usage = kUsage;
+    program.simProgram = "corvina-sim";
+    using cli::FileUse;
+    using shell::DeviceLayer;
+    const auto says = [](const char* text) { return [text] { return std::string(text); }; };
+    program.commands = {
+        {"blank-check", "Blank Checking", &DeviceLayer::BlankCheckDevice, FileUse::None, says("Blank Check O.K")},
+        {"read", "Reading", &DeviceLayer::ReadDevice, FileUse::Out, says("Data Reading Complete")},
+        {"write", "Programming", &DeviceLayer::WriteDevice, FileUse::In,
+         [this] {
+             return std::string(state.ProgramBits ? "Programming/Verify OK\nLock Bits Programmed"
+                                                  : "Programming/Verify OK");
+         }},
+        {"verify", "Verifying", &DeviceLayer::VerifyDevice, FileUse::In, says("Verify OK")},
+        {"signature", "Signature", &DeviceLayer::ReadSignature, FileUse::None, nullptr},
+    };
+    for (const flash::DeviceEntry& chip : flash::Catalogue()) program.chips.push_back({chip.chip, chip.size});
+    program.options = {{"lock", 0, true}, {"isp", 0, false}, {"force", 0, false}};
+    program.takeOption = [this](std::string_view name, std::string_view value) { return TakeOption(name, value); };
+    program.settle = [this](const cli::Choice& choice) { return Settle(choice); };
+    program.judgeChip = JudgeFlashChip;
+    program.signature = &DeviceLayer::ReadSignature;
+    program.force = &force_;
+    program.device = [this](io::Board& board) { return std::make_unique<shell::CorvinaDevice>(state, board); };
+    program.virtualChips = [](const shell::AppState& socket, sim::Bench& bench, shell::DeviceLayer& device,
+                              std::filesystem::path folder) -> std::unique_ptr<shell::DeviceLayer> {
+        return std::make_unique<VirtualChips<FlashChipKind>>(socket, bench, device, std::move(folder));
+    };
+}
+
+std::string CorvinaCli::TakeOption(std::string_view name, std::string_view value) {
+    if (name == "force") force_ = true;
+    if (name == "isp") isp_ = true;
+    if (name != "lock") return {};
+    constexpr const char* kLockUsage = "--lock takes lock bit numbers 1, 2, 3, as 1,2";
+    uint16_t bits = 0;  // a --lock given again replaces the one before
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        const bool digit = i % 2 == 0 && c >= '1' && c <= '3';
+        if (!digit && !(i % 2 == 1 && c == ',')) return kLockUsage;
+        if (digit) bits |= static_cast<uint16_t>(1u << (c - '1'));
+    }
+    if (value.empty() || value.back() == ',') return kLockUsage;
+    lockBits_ = bits;
+    return {};
+}
+
+// Program bits the chip does not have are refused, not dropped.
+std::string CorvinaCli::Settle(const cli::Choice& choice) {
+    const flash::DeviceEntry& chip = *flash::FindDevice(choice.deviceType);
+    if ((lockBits_ & flash::kLockBit3) && !chip.lockBit3) return "the " + std::string(chip.chip) + " has no Lock Bit-3";
+    if (isp_ && !chip.ispFuse) return "the " + std::string(chip.chip) + " has no ISP fuse";
+    state.ProgramBits = static_cast<uint16_t>(lockBits_ | (isp_ ? flash::kIspFuse : 0));
+    return {};
+}
+
+}  // namespace programs

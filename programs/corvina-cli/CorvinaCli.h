@@ -1,0 +1,34 @@
+// corvina-cli's commands, chips and options: what its main runs, and what the
+// command line's fuzz target takes apart.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "programs/cli/Program.h"
+#include "shell/AppState.h"
+
+namespace programs {
+
+class CorvinaCli {
+public:
+    CorvinaCli();
+    CorvinaCli(const CorvinaCli&) = delete;
+    CorvinaCli& operator=(const CorvinaCli&) = delete;
+
+    shell::CorvinaState state;
+    cli::Program program;
+
+private:
+    std::string TakeOption(std::string_view name, std::string_view value);
+    std::string Settle(const cli::Choice& choice);
+
+    bool force_ = false;
+    bool isp_ = false;
+    uint16_t lockBits_ = 0;
+};
+
+// What a signature report says of the chip in the socket, beside the chip chosen.
+cli::ChipFound JudgeFlashChip(const std::string& report, uint16_t deviceType);
+
+}  // namespace programs

@@ -1,0 +1,118 @@
+#include "programs/quillon-cli/QuillonCli.h"
+
+#include "device/HexText.h"
+#include "eeprom/AddressField.h"
+#include "eeprom/EepromCatalogue.h"
+#include "eeprom/EepromEntries.h"
+#include "programs/EepromChipKind.h"
+#include "programs/VirtualChips.h"
+#include "programs/cli/CommandLine.h"
+#include "shell/QuillonDevice.h"
+
+namespace programs {
+namespace {
+
+constexpr std::string_view kUsage = R"(Usage: quillon-cli -d DEVICE [options] COMMAND [FILE]
+       quillon-cli [-p PORT] self-test
+Programs parallel EEPROMs.
+
+Commands:
+  blank-check       check that the chip is erased
+  read FILE         read the chip into FILE
+  write FILE        program the buffer window of FILE into the chip
+  verify FILE       compare the chip with the buffer window of FILE
+  erase             erase the chip
+  self-test         test the board and its cable, with the socket's supply off
+
+Options:
+  -d, --device DEVICE      28C16 28C17 28C64 28C256 29C256 2816 2817 2864
+                           (AT prefix optional)
+  -p, --port PORT          lpt1 (default), lpt2, lpt3, or 0x378, 0x278, 0x3BC; a port
+                           card by its device, /dev/parportN, or its address
+      --delay MS           write delay per byte: 1, 2, 3, 5 or 10 (default)
+      --buffer-start HEX   first buffer address of the window (default 0)
+      --buffer-end HEX     last buffer address of the window (default the device's last)
+      --device-start HEX   the chip address that takes the buffer start (default 0)
+Without the window options write and verify take the whole chip, and FILE must hold
+nothing beyond it; with them, FILE's data outside the window is left out.
+)";
+
+}  // namespace
+
+QuillonCli::QuillonCli() {
+    program.name = "quillon-cli";
+    program.usage = kUsage;
+    program.simProgram = "quillon-sim";
+    using cli::FileUse;
+    using shell::DeviceLayer;
+    const auto says = [](const char* text) { return [text] { return std::string(text); }; };
+    program.commands = {
+        {"blank-check", "Blank Checking", &DeviceLayer::BlankCheckDevice, FileUse::None, says("Blank Check O.K")},
+        {"read", "Reading", &DeviceLayer::ReadDevice, FileUse::Out, says("Data Reading Complete")},
+        {"write", "Programming", &DeviceLayer::WriteDevice, FileUse::In, says("Programming/Verify OK")},
+        {"verify", "Verifying", &DeviceLayer::VerifyDevice, FileUse::In, says("Verify OK")},
+        {"erase", "Erasing", &DeviceLayer::EraseDevice, FileUse::None, says("Erase OK")},
+    };
+    for (const eeprom::DeviceEntry& chip : eeprom::Catalogue()) program.chips.push_back({chip.chip, chip.size});
+    program.options = {{"delay", 0, true}, {"buffer-start", 0, true}, {"buffer-end", 0, true}, {"device-start", 0, true}};
+    program.takeOption = [this](std::string_view name, std::string_view value) { return TakeOption(name, value); };
+    program.settle = [this](const cli::Choice& choice) { return Settle(choice); };
+    program.window = [this] { return Window(); };
+    program.device = [this](io::Board& board) { return std::make_unique<shell::QuillonDevice>(state, board); };
+    program.virtualChips = [](const shell::AppState& socket, sim::Bench& bench, shell::DeviceLayer& device,
+                              std::filesystem::path folder) -> std::unique_ptr<shell::DeviceLayer> {
+        return std::make_unique<VirtualChips<EepromChipKind>>(socket, bench, device, std::move(folder));
+    };
+}
+
+std::string QuillonCli::TakeOption(std::string_view name, std::string_view value) {
+    if (name == "delay") {
+        // The write delay list's milliseconds, in its order.
+        constexpr std::array<std::string_view, 5> kMilliseconds{"1", "2", "3", "5", "10"};
+        for (size_t i = 0; i < kMilliseconds.size(); ++i)
+            if (kMilliseconds[i] == value) {
+                state.WriteDelayIndex = static_cast<uint16_t>(i);
+                return {};
+            }
+        return "--delay takes 1, 2, 3, 5 or 10 (milliseconds per byte)";
+    }
+    for (Field& field : fields_)
+        if (field.option == name) {
+            field.typed = cli::HexValue(value);
+            field.text = value;
+            if (!field.typed)
+                return "--" + std::string(name) + " takes a hexadecimal address, not '" + std::string(value) + "'";
+        }
+    return {};
+}
+
+// The window as typed, or refused with the reason: never moved elsewhere on
+// the chip than the user said.
+std::string QuillonCli::Settle(const cli::Choice& choice) {
+    const eeprom::DeviceEntry& chip = *eeprom::FindDevice(choice.deviceType);
+    state.WriteDelayTicks = eeprom::FindWriteDelay(state.WriteDelayIndex)->ticks;
+    state.BufferStart = 0;
+    state.BufferEnd = static_cast<uint16_t>(chip.size - 1);
+    state.DeviceStart = 0;
+    const std::string_view command = choice.command->name;
+    const bool windowed = command == "write" || command == "verify";
+    for (const Field& field : fields_) {
+        if (!field.typed) continue;
+        const std::string typed = "--" + std::string(field.option) + " " + field.text;
+        if (!windowed) return typed + ": the window is for write and verify";
+        if (field.value == &shell::QuillonState::DeviceStart && *field.typed >= chip.size)
+            return typed + " is beyond the " + std::string(chip.chip) + "'s 0000-" + device::Hex4(chip.size - 1u);
+        if (*field.typed > eeprom::kHighestBufferAddress) return typed + " is beyond the buffer's 0000-7FFF";
+        state.*field.value = static_cast<uint16_t>(*field.typed);
+    }
+    if (!windowed) return {};
+    return eeprom::WindowError(chip, {state.BufferStart, state.BufferEnd, state.DeviceStart});
+}
+
+std::optional<std::pair<uint16_t, uint16_t>> QuillonCli::Window() const {
+    for (const Field& field : fields_)
+        if (field.typed) return std::pair{state.BufferStart, state.BufferEnd};
+    return std::nullopt;
+}
+
+}  // namespace programs

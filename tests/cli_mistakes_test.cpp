@@ -1,0 +1,230 @@
+// The ordinary mistakes of a script, as processes on the bench: a file that is
+// no image, an image that does not fit the chip, a window out of range, a
+// dump in the wrong place, an empty socket or another chip. Each ends with
+// its status and says why; none changes a chip it is not meant to change, and
+// none ends with 0 when it did not do its job.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CliBench.h"
+
+namespace test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Both programs with a chip written whole: an 89C2051 (0000-07FF) and a 28C64 (0000-1FFF).
+struct Chips : Bench {
+    const std::string flash = Pattern(0x800, 5), eeprom = Pattern(0x2000, 9);
+    Chips() {
+        EXPECT_EQ(Run(CORVINA_CLI_EXE, {"-q", "-d", "89C2051", "write", folder.Write("flash.bin", flash)}).status, 0);
+        EXPECT_EQ(Run(QUILLON_CLI_EXE, {"-q", "-d", "28C64", "--delay", "1", "write", folder.Write("eeprom.bin", eeprom)})
+                      .status,
+                  0);
+    }
+    // Every chip file, name and bytes.
+    std::map<std::string, std::string> Files() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(chips))
+            files[entry.path().filename()] = TempFolder::Read(entry.path().string());
+        return files;
+    }
+};
+
+struct Case {
+    const char* what;
+    const char* exe;
+    // The arguments after --bench and the chip folder, with the test's files.
+    std::function<std::vector<std::string>(Chips&)> args;
+    int status;
+    const char* says;                 // in standard error
+    Streams streams = {};
+    const char* changes = nullptr;    // the chip file the command is meant to change
+};
+
+using Args = std::vector<std::string>;
+const char* const kCorvina = CORVINA_CLI_EXE;
+const char* const kQuillon = QUILLON_CLI_EXE;
+
+Args Write(Chips& c, const char* device, const std::string& name, const std::string& contents) {
+    return {"-d", device, "write", c.folder.Write(name, contents)};
+}
+
+const Case kCases[] = {
+    // Files that are no image.
+    {"a folder", kCorvina, [](Chips& c) { fs::create_directory(c.folder / "firmware"); return Args{"-d", "89C2051", "write", c.folder / "firmware"}; },
+     2, "File Opening Error . . . (not a regular file)"},
+    {"a missing file", kCorvina, [](Chips& c) { return Args{"-d", "89C2051", "verify", c.folder / "missing.hex"}; },
+     2, "File Opening Error . . . (No such file or directory)"},
+    {"standard input closed", kCorvina, [](Chips&) { return Args{"-d", "89C2051", "write", "-"}; },
+     2, "standard input is closed", {"", true}},
+    {"an empty file", kCorvina, [](Chips& c) { return Write(c, "89C2051", "empty.hex", ""); }, 2, "holds no data"},
+    {"a hex file without data", kCorvina, [](Chips& c) { return Write(c, "89C2051", "end.hex", ":00000001FF\r\n"); },
+     2, "holds no data"},
+    {"a hex file cut at a line end", kCorvina,
+     [](Chips& c) { return Write(c, "89C2051", "cut.hex", HexOf(Pattern(0x800), 0, false).substr(0, 45 * 40)); },
+     2, "has no end record (:00000001FF): it may be cut short"},
+    {"a hex file cut inside a line", kCorvina,
+     [](Chips& c) { return Write(c, "89C2051", "cut.hex", HexOf(Pattern(0x800)).substr(0, 45 * 40 + 20)); },
+     2, "(line 41)"},
+    {"a hex file without its end record", kQuillon,
+     [](Chips& c) { return Write(c, "28C64", "noend.hex", HexOf(Pattern(0x2000), 0, false)); },
+     2, "has no end record"},
+    {"hex data beyond the chip", kCorvina,
+     [](Chips& c) { return Write(c, "89C2051", "big.hex", HexOf(Pattern(0x1000))); },
+     2, "holds data at 0800-0FFF, beyond the 89C2051's 0000-07FF"},
+    {"hex data beyond the EEPROM", kQuillon,
+     [](Chips& c) { return Write(c, "28C64", "big.hex", HexOf(Pattern(0x10), 0x7000)); },
+     2, "holds data at 7000-700F, beyond the 28C64's 0000-1FFF"},
+    {"a raw image beyond the chip", kCorvina, [](Chips& c) { return Write(c, "89C2051", "big.bin", Pattern(0x1000)); },
+     2, "is 4096 bytes: a raw image for the 89C2051 must be 2048"},
+    {"a raw image one byte short", kCorvina, [](Chips& c) { return Write(c, "89C2051", "short.bin", Pattern(0x7FF)); },
+     2, "is 2047 bytes"},
+    {"a raw image one byte long", kQuillon, [](Chips& c) { return Write(c, "28C64", "long.bin", Pattern(0x2001)); },
+     2, "is 8193 bytes"},
+    {"IMG.BIN is a raw image", kCorvina, [](Chips& c) { return Write(c, "89C2051", "IMG.BIN", Pattern(0x800, 77)); },
+     0, "", {}, "89C2051.bin"},
+    {"read into a format not written", kCorvina, [](Chips& c) { return Args{"-d", "89C2051", "read", c.folder / "x.srec"}; },
+     2, "not a format this program writes"},
+    // The window, as typed or refused.
+    {"a device start beyond the chip", kQuillon,
+     [](Chips& c) { return Args{"-d", "28C64", "--device-start", "2000", "write", c.folder.Write("w.hex", HexOf("A"))}; },
+     2, "--device-start 2000 is beyond the 28C64's 0000-1FFF"},
+    {"the same, quiet", kQuillon,
+     [](Chips& c) { return Args{"-q", "-d", "28C64", "--device-start", "0x2000", "write", c.folder.Write("w.hex", HexOf("A"))}; },
+     2, "--device-start 0x2000 is beyond the 28C64's 0000-1FFF"},
+    {"a buffer end beyond the buffer", kQuillon,
+     [](Chips& c) { return Args{"-d", "28C64", "--buffer-end", "8000", "verify", c.folder.Write("w.hex", HexOf("A"))}; },
+     2, "--buffer-end 8000 is beyond the buffer's 0000-7FFF"},
+    {"a window wider than the chip", kQuillon,
+     [](Chips& c) { return Args{"-d", "28C64", "--buffer-end", "7000", "write", c.folder.Write("w.hex", HexOf("A"))}; },
+     2, "Buffer Address Range > Device Storage Capacity"},
+    {"a window on a command without one", kQuillon, [](Chips&) { return Args{"-d", "28C64", "--buffer-end", "10", "erase"}; },
+     2, "the window is for write and verify"},
+    // The dump.
+    {"a dump naming the input", kCorvina,
+     [](Chips& c) {
+         const std::string image = c.folder.Write("in.bin", Pattern(0x800, 5));
+         return Args{"--vcd", image, "-d", "89C2051", "write", image};
+     },
+     2, "names the command's FILE"},
+    {"a dump that cannot be written", kCorvina,
+     [](Chips& c) { return Args{"--vcd", c.folder / "no/folder/x.vcd", "-d", "89C2051", "verify", c.folder / "flash.bin"}; },
+     0, "the socket dump could not be written"},
+    // The chip in the socket.
+    {"blank check of an empty socket", kCorvina, [](Chips&) { return Args{"--bench-chip", "none", "-d", "89C2051", "blank-check"}; },
+     1, "The socket does not answer: its signature reads FF FF"},
+    {"read of an empty socket", kCorvina, [](Chips& c) { return Args{"--bench-chip", "none", "-d", "89C2051", "read", c.folder / "r.bin"}; },
+     1, "The socket does not answer"},
+    {"verify of an empty socket", kCorvina, [](Chips& c) { return Args{"--bench-chip", "none", "-d", "89C52", "verify", c.folder.Write("v.bin", Pattern(0x2000))}; },
+     1, "The socket does not answer"},
+    {"write into an empty socket", kCorvina, [](Chips& c) { return Args{"--bench-chip", "none", "-d", "89C52", "write", c.folder.Write("v.bin", Pattern(0x2000))}; },
+     1, "The socket does not answer"},
+    {"signature of an empty socket", kCorvina, [](Chips&) { return Args{"--bench-chip", "none", "-d", "89C52", "signature"}; },
+     1, ""},
+    {"blank check, forced, of an empty socket", kCorvina,
+     [](Chips&) { return Args{"--force", "--bench-chip", "none", "-d", "89C2051", "blank-check"}; }, 0, ""},
+    {"blank check of another chip", kCorvina, [](Chips&) { return Args{"--bench-chip", "89C2051", "-d", "89C4051", "blank-check"}; },
+     1, "The chip in the socket is an 89C2051, not an 89C4051."},
+    {"read of another chip", kCorvina, [](Chips& c) { return Args{"--bench-chip", "89C2051", "-d", "89C1051", "read", c.folder / "r.bin"}; },
+     1, "is an 89C2051, not an 89C1051"},
+    {"verify of another chip", kCorvina, [](Chips& c) { return Args{"--bench-chip", "89C2051", "-d", "89C4051", "verify", c.folder.Write("v.bin", Pattern(0x1000))}; },
+     1, "is an 89C2051, not an 89C4051"},
+    {"write into another chip", kCorvina, [](Chips& c) { return Args{"--bench-chip", "89C2051", "-d", "89C4051", "write", c.folder.Write("v.bin", Pattern(0x1000))}; },
+     1, "Nothing was done; --force runs the command all the same."},
+    {"write, forced, into another chip", kCorvina,
+     [](Chips& c) {
+         const std::string image = Pattern(0x800) + Pattern(0x800, 99);  // the upper half wraps onto the lower
+         return Args{"--force", "--bench-chip", "89C2051", "-d", "89C4051", "write", c.folder.Write("v.bin", image)};
+     },
+     1, "Program Verify Error", {}, "89C2051.bin"},
+    {"a chip file refused under signature", kCorvina,
+     [](Chips& c) {
+         c.folder.Write("chips/89C4051.bin", "short");
+         return Args{"-d", "89C4051", "signature"};
+     },
+     1, "holds 5 bytes, but the virtual 89C4051 has 4096"},
+    // Output that cannot be written.
+    {"read into a device", kCorvina, [](Chips&) { return Args{"-d", "89C2051", "read", "/dev/full"}; },
+     2, "/dev/full is not a regular file"},
+    {"read to a full standard output", kCorvina, [](Chips&) { return Args{"-d", "89C2051", "read", "-"}; },
+     2, "File Saving Error . . . (standard output cannot be written)", {"", false, "/dev/full"}},
+    {"a signature report to a full standard output", kCorvina, [](Chips&) { return Args{"-d", "89C2051", "signature"}; },
+     2, "the outcome could not be written", {"", false, "/dev/full"}},
+};
+
+class Mistakes : public testing::TestWithParam<Case> {};
+
+TEST_P(Mistakes, EndWithTheirStatusSayWhyAndChangeNoChip) {
+    const Case& c = GetParam();
+    Chips chips;
+    std::map<std::string, std::string> before = chips.Files();
+    const Args args = c.args(chips);
+    before = chips.Files();  // what the case put there itself stays out of the comparison
+    const CliResult r = chips.Run(c.exe, args, c.streams);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    if (c.status != 0) {
+        EXPECT_EQ(r.out.find(" OK"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("O.K"), std::string::npos) << r.out;
+    }
+    const std::map<std::string, std::string> after = chips.Files();
+    for (const auto& [name, bytes] : after) {
+        if (c.changes && name == c.changes) {
+            EXPECT_NE(bytes, before[name]) << name << " was meant to change";
+            continue;
+        }
+        EXPECT_EQ(bytes, before[name]) << name << " changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OfAScript, Mistakes, testing::ValuesIn(kCases), [](const auto& p) {
+    std::string name;
+    for (const char* at = p.param.what; *at; ++at)
+        if (std::isalnum(static_cast<unsigned char>(*at))) name += *at;
+    return name;
+});
+
+// A signature report names the chip found beside the chip chosen.
+TEST(Signature, NamesTheChipFoundBesideTheChipChosen) {
+    Chips chips;
+    auto r = chips.Run(CORVINA_CLI_EXE, {"-d", "89C2051", "signature"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Byte-1  = 1E\nByte-2  = 21\nThe chip in the socket is an 89C2051, the device chosen."),
+              std::string::npos)
+        << r.out;
+    r = chips.Run(CORVINA_CLI_EXE, {"--bench-chip", "89C2051", "-d", "89C1051U", "signature"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Byte-2  = 21\nThe chip in the socket is an 89C2051, not an 89C1051U."), std::string::npos)
+        << r.out;
+}
+
+// Options by getopt_long's rules: grouped, with =, and the last of a repeated one.
+TEST(Options, GroupedWithEqualsAndTheLastOneWins) {
+    Chips chips;
+    auto r = chips.Run(CORVINA_CLI_EXE, {"-qq", "--dev", "89C2051", "blank-check"});
+    EXPECT_EQ(r.status, 1) << "a written chip is not blank: " << r.err;
+    EXPECT_EQ(r.err.find("takes no value"), std::string::npos) << r.err;
+    r = chips.Run(CORVINA_CLI_EXE, {"-qd89C2051", "--lock=1", "--lock", "2", "write", chips.folder / "flash.bin"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "") << "quiet";
+    EXPECT_TRUE(TempFolder::Read(chips.chips + "/89C2051.state").starts_with("lock-bits 2\n")) << "Lock Bit-2 alone";
+}
+
+// Two spellings of one chip folder are one set of chips, with one lock.
+TEST(Locks, AChipFolderIsLockedByItsCanonicalPath) {
+    Bench bench;
+    fs::create_directories(bench.chips);
+    EXPECT_EQ(programs::ChipsLockName(bench.chips), programs::ChipsLockName(bench.chips + "/./"));
+    EXPECT_EQ(programs::ChipsLockName(bench.chips), programs::ChipsLockName(bench.folder / "chips/../chips"));
+}
+
+}  // namespace
+}  // namespace test
