@@ -74,6 +74,9 @@ fuzz:
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	$(FUZZ_DIR)/fuzz/hex_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 fuzz/corpus/hex
 	$(FUZZ_DIR)/fuzz/settings_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=300 fuzz/corpus/settings
+	$(FUZZ_DIR)/fuzz/command_line_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=512 fuzz/corpus/command_line
+	$(FUZZ_DIR)/fuzz/image_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=70000 fuzz/corpus/image
+	$(FUZZ_DIR)/fuzz/chip_files_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=40000 fuzz/corpus/chip_files
 
 package:
 	$(call need-packages,$(PACKAGE_PACKAGES))

@@ -1,6 +1,9 @@
 // Intel HEX reading and writing, and the Open, Save and Reload commands.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <streambuf>
+
 #include <sstream>
 
 #include "Programs.h"
@@ -217,6 +220,21 @@ TEST_F(FileCommands, OpenOfAMissingFileOrCancelled) {
     c.view.chosenFile = c.folder / "gone.hex";
     c.logic.mnuFileOpenClick();
     EXPECT_EQ(c.view.boxes, (std::vector<ShownBox>{{"File Opening Error . . .", "OPEN FILE", Box::Warning}}));
+}
+
+// What cannot be read is no empty file: a folder, and a stream that fails part-way.
+TEST_F(FileCommands, WhatCannotBeReadIsAnOpeningError) {
+    std::filesystem::create_directory(c.folder / "firmware");
+    c.view.chosenFile = c.folder / "firmware";
+    c.logic.mnuFileOpenClick();
+    EXPECT_EQ(c.view.boxes, (std::vector<ShownBox>{{"File Opening Error . . .", "OPEN FILE", Box::Warning}}));
+
+    struct FailingBuffer : std::streambuf {
+        int underflow() override { throw std::ios_base::failure("read error"); }
+    } failing;
+    std::istream in(&failing);
+    shell::Buffer buffer;
+    EXPECT_EQ(shell::ReadHexStream(in, buffer), "File Opening Error . . .");
 }
 
 TEST_F(FileCommands, ReloadAfterAFailureLeavesTheBufferErased) {
