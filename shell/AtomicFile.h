@@ -8,6 +8,8 @@
 
 namespace shell {
 
-bool ReplaceFile(const std::string& path, std::string_view contents);
+// Empty when `path` holds `contents`, else why not, for the user: it names the
+// path or folder and the system's reason.
+std::string ReplaceFile(const std::string& path, std::string_view contents);
 
 }  // namespace shell

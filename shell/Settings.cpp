@@ -109,7 +109,7 @@ bool SettingsLocation::Save(std::span<const uint8_t> bytes) const {
     for (const auto& folder : saveFolders_) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);
-        if (ReplaceFile((folder / fileName_).string(), contents)) return true;
+        if (ReplaceFile((folder / fileName_).string(), contents).empty()) return true;
     }
     return false;
 }

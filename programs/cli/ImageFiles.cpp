@@ -44,7 +44,8 @@ std::string SaveImage(const std::string& file, const shell::AppState& state) {
         std::cout.flush();
         return std::cout ? "OK" : "File Saving Error . . .";
     }
-    return shell::ReplaceFile(file, text) ? "OK" : "File Saving Error . . .";
+    const std::string failure = shell::ReplaceFile(file, text);
+    return failure.empty() ? "OK" : "File Saving Error . . . (" + failure + ")";
 }
 
 }  // namespace cli
