@@ -150,7 +150,7 @@ TEST(HexWriter, AFailedSaveLeavesTheOldFileWhole) {
     std::filesystem::create_directory(folder / "dir.hex");
     state.HexFileName = folder / "dir.hex";
     shell::WriteHexFile(state);
-    EXPECT_EQ(state.ResultText, "File Saving Error . . .\n" + folder / "dir.hex" + ": Is a directory");
+    EXPECT_EQ(state.ResultText, "File Saving Error . . .\n" + folder / "dir.hex" + " is not a regular file (a folder)");
     EXPECT_TRUE(std::filesystem::is_directory(folder / "dir.hex"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "no temporary left";
 }
