@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -84,11 +85,14 @@ Target Resolve(const std::string& path) {
     }
 }
 
-// ".<name>.XXXXXX" with a random tail.
-std::string TemporaryName(const std::string& name) {
+// ".<name>.XXXXXX" with a random tail, within the folder's limit on a name's
+// length: a long name gives up its end, cut before a UTF-8 character.
+std::string TemporaryName(const std::string& name, size_t nameMax) {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr size_t kTail = 6;
-    std::string temporary = "." + name + ".";
+    size_t cut = std::min(name.size(), nameMax > kTail + 2 ? nameMax - kTail - 2 : 0);
+    while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    std::string temporary = "." + name.substr(0, cut) + ".";
     std::random_device random;
     for (size_t i = 0; i < kTail; ++i) temporary += kLetters[random() % (sizeof kLetters - 1)];
     return temporary;
@@ -106,6 +110,15 @@ int WriteAll(int fd, std::string_view contents) {
     return 0;
 }
 
+// A rename lasts only once its folder is on the disk. The file is saved
+// either way, so a failure here is not the caller's.
+void SyncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
 }  // namespace
 
 std::string ReplaceFile(const std::string& path, std::string_view contents) {
@@ -120,20 +133,27 @@ std::string ReplaceFile(const std::string& path, std::string_view contents) {
     if (name.empty()) return subject + " names a folder, not a file";
 
     const std::string folder = FolderOf(target.path);
+    const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
     // A new file gets what the umask (or the folder's default ACL) leaves of
     // rw for all; a replaced one gets its old mode below.
     const mode_t createMode = target.exists ? 0600 : 0666;
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = FolderPart(target.path) + TemporaryName(name);
+        temporary = FolderPart(target.path) + TemporaryName(name, nameMax > 0 ? static_cast<size_t>(nameMax) : NAME_MAX);
         fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
         if (fd < 0 && errno != EEXIST) return Failed(folder, errno);
     }
     if (fd < 0) return Failed(folder, EEXIST);
 
     int error = 0;
-    if (target.exists && fchmod(fd, target.info.st_mode & 07777) != 0) error = errno;
+    if (target.exists) {
+        // Only root may give the file back to its owner; anyone else keeps it as
+        // their own. The owner first: a change of owner clears set-id bits.
+        if (fchown(fd, target.info.st_uid, target.info.st_gid) != 0) {
+        }
+        if (fchmod(fd, target.info.st_mode & 07777) != 0) error = errno;
+    }
     if (!error) error = WriteAll(fd, contents);
     if (!error && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && !error) error = errno;
@@ -142,6 +162,7 @@ std::string ReplaceFile(const std::string& path, std::string_view contents) {
         unlink(temporary.c_str());
         return Failed(path, error);
     }
+    SyncFolder(folder);
     return {};
 }
 

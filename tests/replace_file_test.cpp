@@ -237,6 +237,51 @@ INSTANTIATE_TEST_SUITE_P(EveryKindOfTarget, SaveTo, testing::Combine(testing::Va
                              return std::string(std::get<0>(p.param).what) + "_" + std::get<1>(p.param).what;
                          });
 
+TEST(ReplaceFile, KeepsTheModeAndOwnerOfTheFileItReplacesAndGivesANewOneTheUmasks) {
+    const bool root = geteuid() == 0;
+    struct Case {
+        std::optional<mode_t> old;  // none: no file yet
+        mode_t mask, mode;
+    } cases[] = {{0600, 022, 0600}, {0664, 077, 0664}, {0750, 022, 0750}, {0200, 022, 0200},
+                 {std::nullopt, 022, 0644}, {std::nullopt, 077, 0600}, {std::nullopt, 0, 0666}};
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const Umask mask(c.mask);
+        const std::string path = folder / "file";
+        if (c.old) {
+            Write(path, "old", *c.old);
+            // Root gives the file away first: the new one must go back to its owner.
+            if (root) ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+        }
+        ASSERT_EQ(shell::ReplaceFile(path, "new"), "");
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode, S_IFREG | c.mode) << std::oct << c.mode;
+        const bool givenAway = c.old && root;
+        EXPECT_EQ(info.st_uid, givenAway ? kNobody : geteuid()) << std::oct << c.mode;
+        EXPECT_EQ(info.st_gid, givenAway ? kNobody : getegid()) << std::oct << c.mode;
+        chmod(path.c_str(), 0600);  // for anyone but root to read a write-only file
+        EXPECT_EQ(TempFolder::Read(path), "new");
+    }
+}
+
+TEST(ReplaceFile, ALongNameSavesWhereItsTemporaryNameWouldBeTooLong) {
+    std::string accents;
+    for (int i = 0; i < 127; ++i) accents += "\xC3\xA9";  // é: 254 bytes, cut between characters
+    struct Case {
+        std::string name;
+        bool fits;
+    } cases[] = {{std::string(250, 'n'), true}, {std::string(255, 'n'), true}, {accents, true},
+                 {std::string(256, 'n'), false}};
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string path = folder / c.name;
+        EXPECT_EQ(shell::ReplaceFile(path, "bytes"), c.fits ? "" : path + ": File name too long") << c.name.size();
+        EXPECT_EQ(Snapshot(folder.path()).size(), c.fits ? 1u : 0u) << "the file and no temporary";
+        if (c.fits) EXPECT_EQ(TempFolder::Read(path), "bytes");
+    }
+}
+
 // What `body` returns, run in a child process: as nobody when asked, with a
 // limit on the size of a file it writes when one is given.
 std::string InChild(bool asNobody, rlim_t fileSizeLimit, const std::function<std::string()>& body) {
