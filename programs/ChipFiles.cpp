@@ -75,10 +75,12 @@ std::string ChipFiles::Save(const std::vector<uint8_t>* memory, const std::strin
         return NotSaved(name_, oneFile, "the folder " + folder_.string() + " cannot be made (" + error.message() + ")");
     if (memory) {
         const std::string_view bytes(reinterpret_cast<const char*>(memory->data()), memory->size());
-        if (!shell::ReplaceFile(Image().string(), bytes)) return NotSaved(name_, oneFile, Image().string() + " cannot be written");
+        if (const std::string failure = shell::ReplaceFile(Image().string(), bytes); !failure.empty())
+            return NotSaved(name_, oneFile, failure);
     }
-    if (rest && !oneFile && !shell::ReplaceFile(Rest().string(), *rest))
-        return NotSaved(name_, oneFile, Rest().string() + " cannot be written");
+    if (rest && !oneFile)
+        if (const std::string failure = shell::ReplaceFile(Rest().string(), *rest); !failure.empty())
+            return NotSaved(name_, oneFile, failure);
     return {};
 }
 

@@ -157,8 +157,8 @@ std::string HexText(const Buffer& buffer, uint16_t size) {
 }
 
 void WriteHexFile(AppState& state) {
-    state.ResultText =
-        ReplaceFile(state.HexFileName, HexText(state.DataBuffer, state.DeviceSize)) ? "OK" : "File Saving Error . . .";
+    const std::string failure = ReplaceFile(state.HexFileName, HexText(state.DataBuffer, state.DeviceSize));
+    state.ResultText = failure.empty() ? "OK" : "File Saving Error . . .\n" + failure;
 }
 
 }  // namespace shell

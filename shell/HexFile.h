@@ -31,7 +31,8 @@ std::string ReadHexStream(std::istream& in, Buffer& buffer, HexSummary* summary 
 std::string HexText(const Buffer& buffer, uint16_t size);
 
 // Writes entries 0 to DeviceSize - 1 as 16-byte records and the end record,
-// replacing HexFileName as a whole.
+// replacing HexFileName as a whole. A failure's text is "File Saving Error . . ."
+// and, on a line of its own, why.
 void WriteHexFile(AppState& state);
 
 }  // namespace shell

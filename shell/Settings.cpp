@@ -42,6 +42,19 @@ std::filesystem::path UserConfigFolder(const std::string& subfolder) {
     return {};
 }
 
+// The bytes of a settings file Load takes: a regular file (through links)
+// that can be read.
+std::optional<std::vector<uint8_t>> ReadSettingsFile(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<uint8_t> bytes(kSettingsSize);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
 }  // namespace
 
 std::array<uint8_t, kSettingsSize> EncodeSettings(const SettingsRecord& record) {
@@ -90,17 +103,8 @@ SettingsLocation SettingsLocation::ForExecutableIn(const std::string& fileName, 
 }
 
 std::optional<std::vector<uint8_t>> SettingsLocation::Load() const {
-    for (const auto& folder : folders_) {
-        const auto path = folder / fileName_;
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(path, error)) continue;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) continue;
-        std::vector<uint8_t> bytes(kSettingsSize);
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<size_t>(in.gcount()));
-        return bytes;
-    }
+    for (const auto& folder : folders_)
+        if (auto bytes = ReadSettingsFile(folder / fileName_)) return bytes;
     return std::nullopt;
 }
 
@@ -109,7 +113,11 @@ bool SettingsLocation::Save(std::span<const uint8_t> bytes) const {
     for (const auto& folder : saveFolders_) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);
-        if (ReplaceFile((folder / fileName_).string(), contents)) return true;
+        const auto path = folder / fileName_;
+        if (ReplaceFile(path.string(), contents).empty()) return true;
+        // A file here that cannot be replaced (write-protected, say) is still
+        // the one Load takes: settings saved further on would never come back.
+        if (ReadSettingsFile(path)) return false;
     }
     return false;
 }

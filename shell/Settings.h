@@ -56,7 +56,9 @@ public:
 
     // The bytes of the first of the folders that holds a settings file.
     std::optional<std::vector<uint8_t>> Load() const;
-    // Replaces the file in the first save folder that takes it; false if none did.
+    // Replaces the file in the first save folder that takes it; false if none
+    // did. A folder whose file Load would take but that cannot be replaced
+    // ends the search, so that the settings never split over two folders.
     bool Save(std::span<const uint8_t> bytes) const;
 
     const std::vector<std::filesystem::path>& Folders() const { return folders_; }

@@ -2,6 +2,7 @@
 // with the chip files in a folder of the test's own.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "CliBench.h"
+#include "FolderSnapshot.h"
 #include "Processes.h"
 #include "VcdDump.h"
 #include "device/CommandLock.h"
@@ -202,6 +204,35 @@ TEST(Cli, AnInputFileThatCannotBeTakenTouchesNoChip) {
     const auto unwritable = bench.Run(CORVINA_CLI_EXE, {"-d", "89C2051", "read", bench.folder / "no/such/folder/out.hex"});
     EXPECT_EQ(unwritable.status, 2) << "an output file that cannot be written";
     EXPECT_NE(unwritable.err.find("File Saving Error"), std::string::npos) << unwritable.err;
+}
+
+// `read FILE` onto something that is not a file it may replace: the chip is
+// read, the file is refused and left as it was, and the reason is given.
+TEST(Cli, ReadToATargetThatCannotBeReplacedSaysWhyAndLeavesIt) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        const char* why;
+    } cases[] = {
+        {"fifo.hex", " is not a regular file; name a file to write"},
+        {"folder.hex", " is not a regular file; name a file to write"},
+        {"protected.hex", " is write-protected"},
+    };
+    Bench bench;
+    const fs::path out = bench.folder.path() / "out";
+    fs::create_directory(out);
+    mkfifo((out / "fifo.hex").c_str(), 0644);
+    fs::create_directory(out / "folder.hex");
+    bench.folder.Write("out/folder.hex/inside", "kept");
+    chmod(bench.folder.Write("out/protected.hex", "old").c_str(), 0444);
+    const auto before = Snapshot(out);
+    for (const Case& c : cases) {
+        const std::string file = (out / c.name).string();
+        const auto r = bench.Run(CORVINA_CLI_EXE, {"-d", "89C2051", "read", file});
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_NE(r.err.find(file + c.why), std::string::npos) << r.err;  // said before the chip is read
+    }
+    EXPECT_EQ(Snapshot(out), before);
 }
 
 // A command on chips another program is busy with (here: this test, as

@@ -147,13 +147,13 @@ TEST(HexWriter, AFailedSaveLeavesTheOldFileWhole) {
     state.DeviceSize = 1024;
     state.HexFileName = folder / "missing-folder/x.hex";
     shell::WriteHexFile(state);
-    EXPECT_EQ(state.ResultText, "File Saving Error . . .");
+    EXPECT_EQ(state.ResultText, "File Saving Error . . .\n" + folder / "missing-folder" + ": No such file or directory");
 
     // A folder standing where the file should be cannot be replaced.
     std::filesystem::create_directory(folder / "dir.hex");
     state.HexFileName = folder / "dir.hex";
     shell::WriteHexFile(state);
-    EXPECT_EQ(state.ResultText, "File Saving Error . . .");
+    EXPECT_EQ(state.ResultText, "File Saving Error . . .\n" + folder / "dir.hex" + " is not a regular file (a folder)");
     EXPECT_TRUE(std::filesystem::is_directory(folder / "dir.hex"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "no temporary left";
 }
@@ -292,7 +292,8 @@ TEST_F(FileCommands, AFailedSaveDropsTheName) {
     c.state.HexFileName = good;
     c.view.chosenFile = c.folder / "no-such-folder/x.hex";
     c.logic.mnuFileSaveClick();
-    EXPECT_EQ(c.view.boxes, (std::vector<ShownBox>{{"File Saving Error . . .", "SAVE FILE", Box::Error}}));
+    EXPECT_EQ(c.view.boxes, (std::vector<ShownBox>{{"File Saving Error . . .\n" + c.folder / "no-such-folder" +
+                                                        ": No such file or directory", "SAVE FILE", Box::Error}}));
     EXPECT_EQ(c.state.HexFileName, "");
     EXPECT_EQ(c.view.panels[0], " Hex File :  NONE");
 }

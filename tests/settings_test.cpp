@@ -1,6 +1,7 @@
 // The settings file: its bytes, damaged records, where it lives, and what a
 // start brings back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "Programs.h"
 #include "shell/Settings.h"
@@ -132,6 +133,55 @@ TEST(SettingsLocation, ABuildTreeSavesBesideTheProgramAnInstalledOneInTheUsersFo
     EXPECT_FALSE(shell::SettingsLocation::ForExecutableIn("Corvina.set", root.path() / "usr/bin", {})
                      .Save(std::vector<uint8_t>(255, 3)));
     EXPECT_EQ(TempFolder::Read(root / "usr/bin/Corvina.set"), std::string(255, 1));
+}
+
+// The file in the first folder is the one Load takes: a save that cannot
+// replace it must not go to the second folder, where it would never be read.
+// What Load skips (a FIFO, a link to nothing) leaves the second folder free.
+TEST(SettingsLocation, ASettingsFileThatCannotBeReplacedKeepsTheSettingsWhereTheyAreRead) {
+    namespace fs = std::filesystem;
+    const std::vector<uint8_t> old(255, 1), saved(255, 2);
+    const std::string oldText(255, 1), savedText(255, 2);
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& first, const std::string& elsewhere, const std::string& oldText);
+        bool saves;
+        const char* holder;  // the file below the test's folder that holds the saved bytes; none when not saved
+    } cases[] = {
+        {"a write-protected file", [](const std::string& first, const std::string&, const std::string& text) {
+             std::ofstream(first, std::ios::binary) << text;
+             chmod(first.c_str(), 0444);
+         }, false, nullptr},
+        {"a FIFO", [](const std::string& first, const std::string&, const std::string&) {
+             mkfifo(first.c_str(), 0644);
+         }, true, "second/X.set"},
+        {"a link to a shared file", [](const std::string& first, const std::string& elsewhere, const std::string& text) {
+             std::ofstream(elsewhere, std::ios::binary) << text;
+             fs::create_symlink(elsewhere, first);
+         }, true, "shared.set"},
+        {"a link to nothing yet", [](const std::string& first, const std::string& elsewhere, const std::string&) {
+             fs::create_symlink(elsewhere, first);
+         }, true, "shared.set"},
+    };
+    for (const Case& c : cases) {
+        TempFolder root;
+        fs::create_directories(root.path() / "first");
+        fs::create_directories(root.path() / "second");
+        const std::string first = root / "first/X.set";
+        c.make(first, root / "shared.set", oldText);
+        const fs::file_type kind = fs::symlink_status(first).type();
+        const shell::SettingsLocation location("X.set", {root.path() / "first", root.path() / "second"});
+
+        EXPECT_EQ(location.Save(saved), c.saves) << c.what;
+        EXPECT_EQ(fs::symlink_status(first).type(), kind) << c.what << " stays what it was";
+        if (c.holder) {
+            EXPECT_EQ(TempFolder::Read(root / c.holder), savedText) << c.what;
+        }
+        if (!c.holder || std::string(c.holder) != "second/X.set") {
+            EXPECT_FALSE(fs::exists(root / "second/X.set")) << c.what << ": nothing in the second folder";
+        }
+        EXPECT_EQ(location.Load(), c.saves ? saved : old) << c.what << ": the next start finds what is there";
+    }
 }
 
 // A start with a settings file written beforehand.

@@ -131,7 +131,8 @@ std::string SaveImage(const std::string& file, const shell::AppState& state) {
         std::cout.flush();
         return std::cout ? std::string() : "File Saving Error . . . (standard output cannot be written)";
     }
-    return shell::ReplaceFile(file, text) ? std::string() : "File Saving Error . . .";
+    const std::string failure = shell::ReplaceFile(file, text);
+    return failure.empty() ? std::string() : "File Saving Error . . . (" + failure + ")";
 }
 
 }  // namespace cli
