@@ -2,6 +2,7 @@
 // what a command finds, what it saves, and the files it will not overwrite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -101,7 +102,7 @@ TEST(VirtualChips, AWriteIsSavedAndComesBackAfterARestart) {
 
     SimCorvina again(folder);
     again.Choose(AT89C2051);
-    again.state.DataBuffer.fill(0);
+    std::fill_n(again.state.DataBuffer.begin(), k2051Size, 0);  // what the read must replace
     EXPECT_EQ(again.Run(&shell::CorvinaMain::cmdReadClick).text, "Data Reading Complete");
     EXPECT_EQ(again.Image(k2051Size), pattern);
     EXPECT_EQ(again.Run(&shell::CorvinaMain::cmdVerifyClick).text, "Verify OK");

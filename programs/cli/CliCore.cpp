@@ -241,8 +241,8 @@ int Run(const Program& program, shell::AppState& state, int argc, char** argv) {
     const int status = Execute(program, choice, state, board, out, std::cerr);
     bench.bench.Watch(nullptr);
     if (bench.bench.AccessCount() == before) return status;
-    if (!shell::ReplaceFile(choice.vcdFile, dump.str())) {
-        std::cerr << program.name << ": " << choice.vcdFile << ": the socket dump could not be written\n";
+    if (const std::string failure = shell::ReplaceFile(choice.vcdFile, dump.str()); !failure.empty()) {
+        std::cerr << program.name << ": the socket dump could not be written: " << failure << "\n";
         return status;
     }
     if (!choice.quiet) out << "Socket dump: " << choice.vcdFile << ", " << vcd.Bytes() << " bytes\n";
