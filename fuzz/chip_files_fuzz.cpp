@@ -9,21 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "FuzzFolder.h"
 #include "programs/ChipFiles.h"
 #include "programs/FlashChipKind.h"
 #include "sim/FlashChip.h"
-
-namespace {
-
-const std::string& Folder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/cq-chip-files-fuzz-XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    return folder;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte picks the chip; the next two, where the image ends and the state text begins.
@@ -33,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t split = std::min<size_t>(size - 3, (static_cast<size_t>(data[1]) << 8 | data[2]) * 8);
     const std::string image(reinterpret_cast<const char*>(data + 3), split);
     const std::string state(reinterpret_cast<const char*>(data + 3 + split), size - 3 - split);
-    const programs::ChipFiles files(Folder(), std::string(chip->Name()), chip->Size(), programs::FlashChipKind::kRest);
+    const programs::ChipFiles files(FuzzFolder(), std::string(chip->Name()), chip->Size(), programs::FlashChipKind::kRest);
     std::ofstream(files.Image(), std::ios::binary | std::ios::trunc) << image;
     std::ofstream(files.Rest(), std::ios::binary | std::ios::trunc) << state;
 

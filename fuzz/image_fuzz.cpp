@@ -7,18 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include "FuzzFolder.h"
 #include "programs/cli/ImageFiles.h"
 
 namespace {
-
-// A folder of this process's own for the file each input becomes.
-const std::string& Folder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/cq-image-fuzz-XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    return folder;
-}
 
 constexpr uint16_t kSizes[] = {0x400, 0x800, 0x2000, 0x8000};
 
@@ -30,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool raw = choice & 1;
     const uint16_t deviceSize = kSizes[(choice >> 1) & 3];
     cli::ImageRule rule{"chip", deviceSize, std::nullopt};
-    if (choice & 8) rule.window = std::pair<uint16_t, uint16_t>{0x10, static_cast<uint16_t>(0x10 + (choice >> 4) * 0x100)};
-    const std::string file = Folder() + (raw ? "/image.BIN" : "/image.hex");
+    if (choice & 8) rule.window = std::pair<uint16_t, uint16_t>{0x10, 0x10 + (choice >> 4) * 0x100};
+    const std::string file = FuzzFolder() + (raw ? "/image.BIN" : "/image.hex");
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data + 1),
                                                                    static_cast<std::streamsize>(size - 1));
     shell::AppState state;

@@ -43,6 +43,11 @@ struct Command {
     std::function<std::string()> success;
 };
 
+// A command's fixed text for a good outcome.
+inline std::function<std::string()> Says(const char* text) {
+    return [text] { return std::string(text); };
+}
+
 struct Chip {
     std::string_view name;  // the catalogue's, without the maker's prefix
     uint16_t size;

@@ -63,16 +63,15 @@ CorvinaCli::CorvinaCli() {
     program.simProgram = "corvina-sim";
     using cli::FileUse;
     using shell::DeviceLayer;
-    const auto says = [](const char* text) { return [text] { return std::string(text); }; };
     program.commands = {
-        {"blank-check", "Blank Checking", &DeviceLayer::BlankCheckDevice, FileUse::None, says("Blank Check O.K")},
-        {"read", "Reading", &DeviceLayer::ReadDevice, FileUse::Out, says("Data Reading Complete")},
+        {"blank-check", "Blank Checking", &DeviceLayer::BlankCheckDevice, FileUse::None, cli::Says("Blank Check O.K")},
+        {"read", "Reading", &DeviceLayer::ReadDevice, FileUse::Out, cli::Says("Data Reading Complete")},
         {"write", "Programming", &DeviceLayer::WriteDevice, FileUse::In,
          [this] {
              return std::string(state.ProgramBits ? "Programming/Verify OK\nLock Bits Programmed"
                                                   : "Programming/Verify OK");
          }},
-        {"verify", "Verifying", &DeviceLayer::VerifyDevice, FileUse::In, says("Verify OK")},
+        {"verify", "Verifying", &DeviceLayer::VerifyDevice, FileUse::In, cli::Says("Verify OK")},
         {"signature", "Signature", &DeviceLayer::ReadSignature, FileUse::None, nullptr},
     };
     for (const flash::DeviceEntry& chip : flash::Catalogue()) program.chips.push_back({chip.chip, chip.size});

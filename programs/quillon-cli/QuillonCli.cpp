@@ -45,13 +45,12 @@ QuillonCli::QuillonCli() {
     program.simProgram = "quillon-sim";
     using cli::FileUse;
     using shell::DeviceLayer;
-    const auto says = [](const char* text) { return [text] { return std::string(text); }; };
     program.commands = {
-        {"blank-check", "Blank Checking", &DeviceLayer::BlankCheckDevice, FileUse::None, says("Blank Check O.K")},
-        {"read", "Reading", &DeviceLayer::ReadDevice, FileUse::Out, says("Data Reading Complete")},
-        {"write", "Programming", &DeviceLayer::WriteDevice, FileUse::In, says("Programming/Verify OK")},
-        {"verify", "Verifying", &DeviceLayer::VerifyDevice, FileUse::In, says("Verify OK")},
-        {"erase", "Erasing", &DeviceLayer::EraseDevice, FileUse::None, says("Erase OK")},
+        {"blank-check", "Blank Checking", &DeviceLayer::BlankCheckDevice, FileUse::None, cli::Says("Blank Check O.K")},
+        {"read", "Reading", &DeviceLayer::ReadDevice, FileUse::Out, cli::Says("Data Reading Complete")},
+        {"write", "Programming", &DeviceLayer::WriteDevice, FileUse::In, cli::Says("Programming/Verify OK")},
+        {"verify", "Verifying", &DeviceLayer::VerifyDevice, FileUse::In, cli::Says("Verify OK")},
+        {"erase", "Erasing", &DeviceLayer::EraseDevice, FileUse::None, cli::Says("Erase OK")},
     };
     for (const eeprom::DeviceEntry& chip : eeprom::Catalogue()) program.chips.push_back({chip.chip, chip.size});
     program.options = {{"delay", 0, true}, {"buffer-start", 0, true}, {"buffer-end", 0, true}, {"device-start", 0, true}};
