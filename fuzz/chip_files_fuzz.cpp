@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t split = std::min<size_t>(size - 3, (static_cast<size_t>(data[1]) << 8 | data[2]) * 8);
     const std::string image(reinterpret_cast<const char*>(data + 3), split);
     const std::string state(reinterpret_cast<const char*>(data + 3 + split), size - 3 - split);
-    const programs::ChipFiles files(FuzzFolder(), std::string(chip->Name()), chip->Size(), programs::FlashChipKind::kRest);
+    const programs::ChipFiles files(FuzzFolder(), std::string(chip->Name()), chip->Size(),
+                                    programs::FlashChipKind::kRest);
     std::ofstream(files.Image(), std::ios::binary | std::ios::trunc) << image;
     std::ofstream(files.Rest(), std::ios::binary | std::ios::trunc) << state;
 

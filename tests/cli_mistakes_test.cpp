@@ -25,9 +25,10 @@ struct Chips : Bench {
     const std::string flash = Pattern(0x800, 5), eeprom = Pattern(0x2000, 9);
     Chips() {
         EXPECT_EQ(Run(CORVINA_CLI_EXE, {"-q", "-d", "89C2051", "write", folder.Write("flash.bin", flash)}).status, 0);
-        EXPECT_EQ(Run(QUILLON_CLI_EXE, {"-q", "-d", "28C64", "--delay", "1", "write", folder.Write("eeprom.bin", eeprom)})
-                      .status,
-                  0);
+        EXPECT_EQ(
+            Run(QUILLON_CLI_EXE, {"-q", "-d", "28C64", "--delay", "1", "write", folder.Write("eeprom.bin", eeprom)})
+                .status,
+            0);
     }
     // Every chip file, name and bytes.
     std::map<std::string, std::string> Files() const {
@@ -59,54 +60,83 @@ Args Write(Chips& c, const char* device, const std::string& name, const std::str
 
 const Case kCases[] = {
     // Files that are no image.
-    {"a folder", kCorvina, [](Chips& c) { fs::create_directory(c.folder / "firmware"); return Args{"-d", "89C2051", "write", c.folder / "firmware"}; },
+    {"a folder", kCorvina,
+     [](Chips& c) {
+         fs::create_directory(c.folder / "firmware");
+         return Args{"-d", "89C2051", "write", c.folder / "firmware"};
+     },
      2, "File Opening Error . . . (not a regular file)"},
-    {"a missing file", kCorvina, [](Chips& c) { return Args{"-d", "89C2051", "verify", c.folder / "missing.hex"}; },
+    {"a missing file", kCorvina,
+     [](Chips& c) {
+         return Args{"-d", "89C2051", "verify", c.folder / "missing.hex"};
+     },
      2, "File Opening Error . . . (No such file or directory)"},
-    {"standard input closed", kCorvina, [](Chips&) { return Args{"-d", "89C2051", "write", "-"}; },
-     2, "standard input is closed", {"", true}},
+    {"standard input closed",
+     kCorvina,
+     [](Chips&) {
+         return Args{"-d", "89C2051", "write", "-"};
+     },
+     2,
+     "standard input is closed",
+     {"", true}},
     {"an empty file", kCorvina, [](Chips& c) { return Write(c, "89C2051", "empty.hex", ""); }, 2, "holds no data"},
-    {"a hex file without data", kCorvina, [](Chips& c) { return Write(c, "89C2051", "end.hex", ":00000001FF\r\n"); },
-     2, "holds no data"},
+    {"a hex file without data", kCorvina, [](Chips& c) { return Write(c, "89C2051", "end.hex", ":00000001FF\r\n"); }, 2,
+     "holds no data"},
     {"a hex file cut at a line end", kCorvina,
-     [](Chips& c) { return Write(c, "89C2051", "cut.hex", HexOf(Pattern(0x800), 0, false).substr(0, 45 * 40)); },
-     2, "has no end record (:00000001FF): it may be cut short"},
+     [](Chips& c) { return Write(c, "89C2051", "cut.hex", HexOf(Pattern(0x800), 0, false).substr(0, 45 * 40)); }, 2,
+     "has no end record (:00000001FF): it may be cut short"},
     {"a hex file cut inside a line", kCorvina,
-     [](Chips& c) { return Write(c, "89C2051", "cut.hex", HexOf(Pattern(0x800)).substr(0, 45 * 40 + 20)); },
-     2, "(line 41)"},
+     [](Chips& c) { return Write(c, "89C2051", "cut.hex", HexOf(Pattern(0x800)).substr(0, 45 * 40 + 20)); }, 2,
+     "(line 41)"},
     {"a hex file without its end record", kQuillon,
-     [](Chips& c) { return Write(c, "28C64", "noend.hex", HexOf(Pattern(0x2000), 0, false)); },
-     2, "has no end record"},
+     [](Chips& c) { return Write(c, "28C64", "noend.hex", HexOf(Pattern(0x2000), 0, false)); }, 2, "has no end record"},
     {"hex data beyond the chip", kCorvina,
-     [](Chips& c) { return Write(c, "89C2051", "big.hex", HexOf(Pattern(0x1000))); },
-     2, "holds data at 0800-0FFF, beyond the 89C2051's 0000-07FF"},
+     [](Chips& c) { return Write(c, "89C2051", "big.hex", HexOf(Pattern(0x1000))); }, 2,
+     "holds data at 0800-0FFF, beyond the 89C2051's 0000-07FF"},
     {"hex data beyond the EEPROM", kQuillon,
-     [](Chips& c) { return Write(c, "28C64", "big.hex", HexOf(Pattern(0x10), 0x7000)); },
-     2, "holds data at 7000-700F, beyond the 28C64's 0000-1FFF"},
+     [](Chips& c) { return Write(c, "28C64", "big.hex", HexOf(Pattern(0x10), 0x7000)); }, 2,
+     "holds data at 7000-700F, beyond the 28C64's 0000-1FFF"},
     {"a raw image beyond the chip", kCorvina, [](Chips& c) { return Write(c, "89C2051", "big.bin", Pattern(0x1000)); },
      2, "is 4096 bytes: a raw image for the 89C2051 must be 2048"},
     {"a raw image one byte short", kCorvina, [](Chips& c) { return Write(c, "89C2051", "short.bin", Pattern(0x7FF)); },
      2, "is 2047 bytes"},
-    {"a raw image one byte long", kQuillon, [](Chips& c) { return Write(c, "28C64", "long.bin", Pattern(0x2001)); },
-     2, "is 8193 bytes"},
-    {"IMG.BIN is a raw image", kCorvina, [](Chips& c) { return Write(c, "89C2051", "IMG.BIN", Pattern(0x800, 77)); },
-     0, "", {}, "89C2051.bin"},
-    {"read into a format not written", kCorvina, [](Chips& c) { return Args{"-d", "89C2051", "read", c.folder / "x.srec"}; },
+    {"a raw image one byte long", kQuillon, [](Chips& c) { return Write(c, "28C64", "long.bin", Pattern(0x2001)); }, 2,
+     "is 8193 bytes"},
+    {"IMG.BIN is a raw image",
+     kCorvina,
+     [](Chips& c) { return Write(c, "89C2051", "IMG.BIN", Pattern(0x800, 77)); },
+     0,
+     "",
+     {},
+     "89C2051.bin"},
+    {"read into a format not written", kCorvina,
+     [](Chips& c) {
+         return Args{"-d", "89C2051", "read", c.folder / "x.srec"};
+     },
      2, "not a format this program writes"},
     // The window, as typed or refused.
     {"a device start beyond the chip", kQuillon,
-     [](Chips& c) { return Args{"-d", "28C64", "--device-start", "2000", "write", c.folder.Write("w.hex", HexOf("A"))}; },
+     [](Chips& c) {
+         return Args{"-d", "28C64", "--device-start", "2000", "write", c.folder.Write("w.hex", HexOf("A"))};
+     },
      2, "--device-start 2000 is beyond the 28C64's 0000-1FFF"},
     {"the same, quiet", kQuillon,
-     [](Chips& c) { return Args{"-q", "-d", "28C64", "--device-start", "0x2000", "write", c.folder.Write("w.hex", HexOf("A"))}; },
+     [](Chips& c) {
+         return Args{"-q", "-d", "28C64", "--device-start", "0x2000", "write", c.folder.Write("w.hex", HexOf("A"))};
+     },
      2, "--device-start 0x2000 is beyond the 28C64's 0000-1FFF"},
     {"a buffer end beyond the buffer", kQuillon,
-     [](Chips& c) { return Args{"-d", "28C64", "--buffer-end", "8000", "verify", c.folder.Write("w.hex", HexOf("A"))}; },
+     [](Chips& c) {
+         return Args{"-d", "28C64", "--buffer-end", "8000", "verify", c.folder.Write("w.hex", HexOf("A"))};
+     },
      2, "--buffer-end 8000 is beyond the buffer's 0000-7FFF"},
     {"a window wider than the chip", kQuillon,
      [](Chips& c) { return Args{"-d", "28C64", "--buffer-end", "7000", "write", c.folder.Write("w.hex", HexOf("A"))}; },
      2, "Buffer Address Range > Device Storage Capacity"},
-    {"a window on a command without one", kQuillon, [](Chips&) { return Args{"-d", "28C64", "--buffer-end", "10", "erase"}; },
+    {"a window on a command without one", kQuillon,
+     [](Chips&) {
+         return Args{"-d", "28C64", "--buffer-end", "10", "erase"};
+     },
      2, "the window is for write and verify"},
     // The dump.
     {"a dump naming the input", kCorvina,
@@ -116,35 +146,64 @@ const Case kCases[] = {
      },
      2, "names the command's FILE"},
     {"a dump that cannot be written", kCorvina,
-     [](Chips& c) { return Args{"--vcd", c.folder / "no/folder/x.vcd", "-d", "89C2051", "verify", c.folder / "flash.bin"}; },
+     [](Chips& c) {
+         return Args{"--vcd", c.folder / "no/folder/x.vcd", "-d", "89C2051", "verify", c.folder / "flash.bin"};
+     },
      0, "the socket dump could not be written"},
     // The chip in the socket.
-    {"blank check of an empty socket", kCorvina, [](Chips&) { return Args{"--bench-chip", "none", "-d", "89C2051", "blank-check"}; },
+    {"blank check of an empty socket", kCorvina,
+     [](Chips&) {
+         return Args{"--bench-chip", "none", "-d", "89C2051", "blank-check"};
+     },
      1, "The socket does not answer: its signature reads FF FF"},
-    {"read of an empty socket", kCorvina, [](Chips& c) { return Args{"--bench-chip", "none", "-d", "89C2051", "read", c.folder / "r.bin"}; },
+    {"read of an empty socket", kCorvina,
+     [](Chips& c) { return Args{"--bench-chip", "none", "-d", "89C2051", "read", c.folder / "r.bin"}; }, 1,
+     "The socket does not answer"},
+    {"verify of an empty socket", kCorvina,
+     [](Chips& c) {
+         return Args{"--bench-chip", "none", "-d", "89C52", "verify", c.folder.Write("v.bin", Pattern(0x2000))};
+     },
      1, "The socket does not answer"},
-    {"verify of an empty socket", kCorvina, [](Chips& c) { return Args{"--bench-chip", "none", "-d", "89C52", "verify", c.folder.Write("v.bin", Pattern(0x2000))}; },
+    {"write into an empty socket", kCorvina,
+     [](Chips& c) {
+         return Args{"--bench-chip", "none", "-d", "89C52", "write", c.folder.Write("v.bin", Pattern(0x2000))};
+     },
      1, "The socket does not answer"},
-    {"write into an empty socket", kCorvina, [](Chips& c) { return Args{"--bench-chip", "none", "-d", "89C52", "write", c.folder.Write("v.bin", Pattern(0x2000))}; },
-     1, "The socket does not answer"},
-    {"signature of an empty socket", kCorvina, [](Chips&) { return Args{"--bench-chip", "none", "-d", "89C52", "signature"}; },
+    {"signature of an empty socket", kCorvina,
+     [](Chips&) {
+         return Args{"--bench-chip", "none", "-d", "89C52", "signature"};
+     },
      1, ""},
     {"blank check, forced, of an empty socket", kCorvina,
      [](Chips&) { return Args{"--force", "--bench-chip", "none", "-d", "89C2051", "blank-check"}; }, 0, ""},
-    {"blank check of another chip", kCorvina, [](Chips&) { return Args{"--bench-chip", "89C2051", "-d", "89C4051", "blank-check"}; },
+    {"blank check of another chip", kCorvina,
+     [](Chips&) {
+         return Args{"--bench-chip", "89C2051", "-d", "89C4051", "blank-check"};
+     },
      1, "The chip in the socket is an 89C2051, not an 89C4051."},
-    {"read of another chip", kCorvina, [](Chips& c) { return Args{"--bench-chip", "89C2051", "-d", "89C1051", "read", c.folder / "r.bin"}; },
-     1, "is an 89C2051, not an 89C1051"},
-    {"verify of another chip", kCorvina, [](Chips& c) { return Args{"--bench-chip", "89C2051", "-d", "89C4051", "verify", c.folder.Write("v.bin", Pattern(0x1000))}; },
+    {"read of another chip", kCorvina,
+     [](Chips& c) { return Args{"--bench-chip", "89C2051", "-d", "89C1051", "read", c.folder / "r.bin"}; }, 1,
+     "is an 89C2051, not an 89C1051"},
+    {"verify of another chip", kCorvina,
+     [](Chips& c) {
+         return Args{"--bench-chip", "89C2051", "-d", "89C4051", "verify", c.folder.Write("v.bin", Pattern(0x1000))};
+     },
      1, "is an 89C2051, not an 89C4051"},
-    {"write into another chip", kCorvina, [](Chips& c) { return Args{"--bench-chip", "89C2051", "-d", "89C4051", "write", c.folder.Write("v.bin", Pattern(0x1000))}; },
+    {"write into another chip", kCorvina,
+     [](Chips& c) {
+         return Args{"--bench-chip", "89C2051", "-d", "89C4051", "write", c.folder.Write("v.bin", Pattern(0x1000))};
+     },
      1, "Nothing was done; --force runs the command all the same."},
-    {"write, forced, into another chip", kCorvina,
+    {"write, forced, into another chip",
+     kCorvina,
      [](Chips& c) {
          const std::string image = Pattern(0x800) + Pattern(0x800, 99);  // the upper half wraps onto the lower
          return Args{"--force", "--bench-chip", "89C2051", "-d", "89C4051", "write", c.folder.Write("v.bin", image)};
      },
-     1, "Program Verify Error", {}, "89C2051.bin"},
+     1,
+     "Program Verify Error",
+     {},
+     "89C2051.bin"},
     {"a chip file refused under signature", kCorvina,
      [](Chips& c) {
          c.folder.Write("chips/89C4051.bin", "short");
@@ -152,12 +211,27 @@ const Case kCases[] = {
      },
      1, "holds 5 bytes, but the virtual 89C4051 has 4096"},
     // Output that cannot be written.
-    {"read into a device", kCorvina, [](Chips&) { return Args{"-d", "89C2051", "read", "/dev/full"}; },
+    {"read into a device", kCorvina,
+     [](Chips&) {
+         return Args{"-d", "89C2051", "read", "/dev/full"};
+     },
      2, "/dev/full is not a regular file"},
-    {"read to a full standard output", kCorvina, [](Chips&) { return Args{"-d", "89C2051", "read", "-"}; },
-     2, "File Saving Error . . . (standard output cannot be written)", {"", false, "/dev/full"}},
-    {"a signature report to a full standard output", kCorvina, [](Chips&) { return Args{"-d", "89C2051", "signature"}; },
-     2, "the outcome could not be written", {"", false, "/dev/full"}},
+    {"read to a full standard output",
+     kCorvina,
+     [](Chips&) {
+         return Args{"-d", "89C2051", "read", "-"};
+     },
+     2,
+     "File Saving Error . . . (standard output cannot be written)",
+     {"", false, "/dev/full"}},
+    {"a signature report to a full standard output",
+     kCorvina,
+     [](Chips&) {
+         return Args{"-d", "89C2051", "signature"};
+     },
+     2,
+     "the outcome could not be written",
+     {"", false, "/dev/full"}},
 };
 
 class Mistakes : public testing::TestWithParam<Case> {};

@@ -232,7 +232,8 @@ int Run(const Program& program, shell::AppState& state, int argc, char** argv) {
     // the file is replaced only when the command reached the board, and
     // whether it could be does not change the command's outcome.
     std::ostringstream dump;
-    const std::string_view chip = choice.socketType == -2 ? std::string_view() : program.chips.at(socket.DeviceType).name;
+    const std::string_view chip =
+        choice.socketType == -2 ? std::string_view() : program.chips.at(socket.DeviceType).name;
     sim::VcdRecorder vcd(dump, chip);
     vcd.Range(choice.vcdFirst, choice.vcdLast);
     vcd.Start(bench.bench.Lines(), bench.bench.Now());

@@ -43,7 +43,8 @@ std::string ReadStandardInput(std::string& text) {
         if (got < 0) return NotOpened(std::strerror(errno));
         if (got == 0) return {};
         text.append(chunk, static_cast<size_t>(got));
-        if (text.size() > kHexLimit) return "is more than " + std::to_string(kHexLimit) + " bytes: no hex file is that big";
+        if (text.size() > kHexLimit)
+            return "is more than " + std::to_string(kHexLimit) + " bytes: no hex file is that big";
     }
 }
 

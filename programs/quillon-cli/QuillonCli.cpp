@@ -53,7 +53,8 @@ QuillonCli::QuillonCli() {
         {"erase", "Erasing", &DeviceLayer::EraseDevice, FileUse::None, cli::Says("Erase OK")},
     };
     for (const eeprom::DeviceEntry& chip : eeprom::Catalogue()) program.chips.push_back({chip.chip, chip.size});
-    program.options = {{"delay", 0, true}, {"buffer-start", 0, true}, {"buffer-end", 0, true}, {"device-start", 0, true}};
+    program.options = {
+        {"delay", 0, true}, {"buffer-start", 0, true}, {"buffer-end", 0, true}, {"device-start", 0, true}};
     program.takeOption = [this](std::string_view name, std::string_view value) { return TakeOption(name, value); };
     program.settle = [this](const cli::Choice& choice) { return Settle(choice); };
     program.window = [this] { return Window(); };
