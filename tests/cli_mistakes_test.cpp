@@ -102,6 +102,13 @@ const Case kCases[] = {
      2, "is 2047 bytes"},
     {"a raw image one byte long", kQuillon, [](Chips& c) { return Write(c, "28C64", "long.bin", Pattern(0x2001)); }, 2,
      "is 8193 bytes"},
+    {"a raw image of the whole buffer, one byte short", kQuillon,
+     [](Chips& c) { return Write(c, "28C256", "short.bin", Pattern(0x7FFF)); }, 2,
+     "is 32767 bytes: a raw image for the 28C256 must be 32768"},
+    {"a raw image of the whole buffer", kQuillon, [](Chips& c) { return Write(c, "28C256", "whole.bin", Pattern(0x8000)); },
+     0, "", {}, "28C256.bin"},
+    {"a raw image of the whole buffer, one byte long", kQuillon,
+     [](Chips& c) { return Write(c, "28C256", "long.bin", Pattern(0x8001)); }, 2, "is 32769 bytes"},
     {"IMG.BIN is a raw image",
      kCorvina,
      [](Chips& c) { return Write(c, "89C2051", "IMG.BIN", Pattern(0x800, 77)); },
@@ -253,6 +260,9 @@ TEST_P(Mistakes, EndWithTheirStatusSayWhyAndChangeNoChip) {
     for (const auto& [name, bytes] : after) {
         if (c.changes && name == c.changes) {
             EXPECT_NE(bytes, before[name]) << name << " was meant to change";
+            if (c.status == 0) {
+                EXPECT_EQ(bytes, TempFolder::Read(args.back())) << name << " holds the image, its last byte too";
+            }
             continue;
         }
         EXPECT_EQ(bytes, before[name]) << name << " changed";
@@ -298,6 +308,33 @@ TEST(Locks, AChipFolderIsLockedByItsCanonicalPath) {
     fs::create_directories(bench.chips);
     EXPECT_EQ(programs::ChipsLockName(bench.chips), programs::ChipsLockName(bench.chips + "/./"));
     EXPECT_EQ(programs::ChipsLockName(bench.chips), programs::ChipsLockName(bench.folder / "chips/../chips"));
+}
+
+// What each write's program bits leave on one 89S53, as its signature report
+// reads them back. The routine gives the fuse its pulse whenever it programs
+// anything: without --isp that pulse disables the fuse, with it enables it.
+TEST(ProgramBits, AWriteProgramsTheLockBitsAndTheFuseChosen) {
+    struct Case {
+        std::vector<std::string> bits;
+        const char* lines;  // Lock Bit-1, -2, -3 and the ISP fuse as the report shows them
+    };
+    const Case cases[] = {
+        {{"--lock", "2"}, "Lock Bit-1    OFF\nLock Bit-2    ON\nLock Bit-3    OFF\nISP Bit         OFF"},
+        {{"--isp"}, "Lock Bit-1    OFF\nLock Bit-2    OFF\nLock Bit-3    OFF\nISP Bit         ON"},
+        {{"--isp", "--lock", "1,3"}, "Lock Bit-1    ON\nLock Bit-2    OFF\nLock Bit-3    ON\nISP Bit         ON"},
+        {{"--lock", "3"}, "Lock Bit-1    OFF\nLock Bit-2    OFF\nLock Bit-3    ON\nISP Bit         OFF"},
+    };
+    Bench bench;
+    const std::string image = bench.folder.Write("a.bin", Pattern(0x3000));
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"-d", "89S53"};
+        args.insert(args.end(), c.bits.begin(), c.bits.end());
+        args.insert(args.end(), {"write", image});
+        const CliResult written = bench.Run(CORVINA_CLI_EXE, args);
+        EXPECT_EQ(written.status, 0) << written.err;
+        const CliResult r = bench.Run(CORVINA_CLI_EXE, {"-d", "89S53", "signature"});
+        EXPECT_NE(r.out.find(c.lines), std::string::npos) << c.bits.front() << "\n" << r.out;
+    }
 }
 
 }  // namespace

@@ -79,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTrip{CORVINA_CLI_EXE, "AT89C51RC", 0x8000, {}, 0x8000},
                     RoundTrip{QUILLON_CLI_EXE, "28C16", 0x0800, {"--delay", "1", "--buffer-end", "FF"}, 0x100},
                     RoundTrip{QUILLON_CLI_EXE, "28c64", 0x2000, {"--delay", "1", "--buffer-end", "3F"}, 0x40},
+                    // Without window options the window is the whole chip, its last byte included.
+                    RoundTrip{QUILLON_CLI_EXE, "2864", 0x2000, {"--delay", "1"}, 0x2000},
                     // The board writes one byte a cycle: a 29C256 sector keeps one byte of a write.
                     RoundTrip{QUILLON_CLI_EXE, "29C256", 0x8000, {"--buffer-end", "0"}, 1}),
     [](const auto& p) { return std::string(p.param.device); });

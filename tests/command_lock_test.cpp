@@ -382,6 +382,25 @@ TEST(CommandLock, ACommandOnABusyPortTouchesNothing) {
     EXPECT_EQ(rests, 1) << "rested first, as the start-up could not";
 }
 
+// The lock is held from before the command's first port access to after its
+// last: a second session on the board, in the middle of the first one's
+// command, is told the board is busy.
+TEST(CommandLock, IsHeldForTheWholeCommand) {
+    LockFolder folder;
+    SharedPort port;
+    io::Timer timer(port, port);
+    io::Board board(port, timer);
+    device::PortSession first(port, timer, board, [] {}, folder.path());
+    device::PortSession second(port, timer, board, [] {}, folder.path());
+    std::string meanwhile;
+    int runs = 0;
+    EXPECT_EQ(first.Run(0x378, [&] { meanwhile = second.Run(0x378, [&] { ++runs; }); }), "");
+    EXPECT_NE(meanwhile.find("The programmer is busy"), std::string::npos) << meanwhile;
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(second.Run(0x378, [&] { ++runs; }), "") << "free once the first command has ended";
+    EXPECT_EQ(runs, 1);
+}
+
 TEST(CommandLock, ACommandWhoseLockCannotBeTakenDoesNotRun) {
     LockFolder folder;
     SharedPort port;
