@@ -294,11 +294,16 @@ TEST(FlashBench, TheSignatureReportsTheProgramBitsWritten) {
         uint16_t type, programBits;
         const char* tail;  // the report's lines after the signature bytes
     };
+    // Each bit alone too, so that no line can pass by showing another line's bit.
     const Case cases[] = {
         {AT89S53, 0x0F, "\nLock Bit-1    ON\nLock Bit-2    ON\nLock Bit-3    ON\nISP Bit         ON"},
         {AT89S53, 0x01, "\nLock Bit-1    ON\nLock Bit-2    OFF\nLock Bit-3    OFF\nISP Bit         OFF"},
         {AT89S8252, 0x08, "\nLock Bit-1    OFF\nLock Bit-2    OFF\nLock Bit-3    OFF\nISP Bit         ON"},
+        {AT89S53, 0x02, "\nLock Bit-1    OFF\nLock Bit-2    ON\nLock Bit-3    OFF\nISP Bit         OFF"},
+        {AT89S8252, 0x04, "\nLock Bit-1    OFF\nLock Bit-2    OFF\nLock Bit-3    ON\nISP Bit         OFF"},
         {AT89C55WD, 0x05, "\nLock Bit-1    ON\nLock Bit-2    OFF\nLock Bit-3    ON"},
+        {AT89C55WD, 0x02, "\nLock Bit-1    OFF\nLock Bit-2    ON\nLock Bit-3    OFF"},
+        {AT89C55WD, 0x04, "\nLock Bit-1    OFF\nLock Bit-2    OFF\nLock Bit-3    ON"},
         {AT89C51RC, 0x07, "\nLock Bit-1    ON\nLock Bit-2    ON\nLock Bit-3    ON"},
     };
     for (const Case& k : cases) {
