@@ -14,6 +14,7 @@
 #include "flash/Passes.h"
 #include "flash/StandardFamily.h"
 #include "FakeMainView.h"
+#include "programs/corvina-cli/CorvinaCli.h"
 #include "TempFolder.h"
 #include "shell/AppState.h"
 #include "shell/CorvinaDevice.h"
@@ -313,6 +314,41 @@ TEST(FlashBench, TheSignatureReportsTheProgramBitsWritten) {
         const std::string report = c.Signature();
         EXPECT_TRUE(report.ends_with(k.tail)) << report;
         ExpectNoFault(c, report);
+    }
+}
+
+// The command line's guard before every command: each chip's signature, read
+// on the bench, is the one its own device expects, and its nearest sibling's
+// device takes it for another chip.
+TEST(FlashBench, EachChipsSignatureIsTheOneItsDeviceExpects) {
+    struct Case {
+        uint16_t type, sibling;
+        const char* siblingFinds;
+    };
+    const Case cases[] = {
+        {AT89C51, AT89C52, "The chip in the socket is an 89C51 or 89C51RC, not an 89C52."},
+        {AT89C52, AT89C55, "The chip in the socket is an 89C52, not an 89C55."},
+        {AT89C55, AT89C52, "The chip in the socket is an 89C55 or 89C55WD, not an 89C52."},
+        {AT89C1051, AT89C1051U, "The chip in the socket is an 89C1051, not an 89C1051U."},
+        {AT89C1051U, AT89C1051, "The chip in the socket is an 89C1051U, not an 89C1051."},
+        {AT89C2051, AT89C4051, "The chip in the socket is an 89C2051, not an 89C4051."},
+        {AT89C4051, AT89C2051, "The chip in the socket is an 89C4051, not an 89C2051."},
+        {AT89S53, AT89S8252, "The chip in the socket is an 89S53, not an 89S8252."},
+        {AT89S8252, AT89S53, "The chip in the socket is an 89S8252, not an 89S53."},
+        // These two pairs answer the same bytes by their datasheets: each device takes the other.
+        {AT89C55WD, AT89C55, "The chip in the socket is an 89C55, the device chosen."},
+        {AT89C51RC, AT89C51, "The chip in the socket is an 89C51, the device chosen."},
+    };
+    for (const Case& k : cases) {
+        ChipBench c(k.type);
+        const std::string report = c.Signature();
+        const cli::ChipFound own = programs::JudgeFlashChip(report, k.type);
+        EXPECT_EQ(own.kind, cli::ChipFound::Chosen) << report;
+        EXPECT_EQ(own.text, "The chip in the socket is an " + std::string(c.device.chip) + ", the device chosen.");
+        const cli::ChipFound sibling = programs::JudgeFlashChip(report, k.sibling);
+        const bool taken = std::string_view(k.siblingFinds).ends_with("the device chosen.");
+        EXPECT_EQ(sibling.kind, taken ? cli::ChipFound::Chosen : cli::ChipFound::Other) << report;
+        EXPECT_EQ(sibling.text, k.siblingFinds);
     }
 }
 
