@@ -279,6 +279,27 @@ TEST(FlashBench, LockBit1StopsProgrammingUntilTheNextErase) {
     EXPECT_EQ(c.Write(), "OK") << "the erase clears the lock bits";
 }
 
+// Lock bits these chips cannot report: each pulse waits out the last one's
+// write cycle, so the chip holds every bit chosen.
+TEST(FlashBench, TheChipHoldsEveryLockBitChosen) {
+    struct Case {
+        uint16_t type, programBits;
+        uint8_t held;  // the model's bit 0 LB1, bit 1 LB2, bit 2 LB3
+    };
+    const Case cases[] = {
+        {AT89C52, flash::kLockBit1 | flash::kLockBit2, 0x03},
+        {AT89C52, flash::kLockBit1 | flash::kLockBit2 | flash::kLockBit3, 0x07},
+        {AT89C2051, flash::kLockBit1 | flash::kLockBit2, 0x03},
+    };
+    for (const Case& k : cases) {
+        ChipBench c(k.type);
+        const std::string what = std::string(c.device.chip) + " bits " + std::to_string(k.programBits);
+        ASSERT_EQ(c.Write(k.programBits), "OK") << what;
+        EXPECT_EQ(c.chip->State().lockBits, k.held) << what;
+        ExpectNoFault(c, what);
+    }
+}
+
 TEST(FlashBench, LockBit2StopsVerify) {
     for (uint16_t type : {AT89C52, AT89C2051, AT89S53, AT89C51RC}) {
         ChipBench c(type);
