@@ -198,7 +198,11 @@ TEST(QuillonBench, AStuckLineAndAnEmptySocket) {
     stuck.b.bench.StuckDataLine(0, true);
     stuck.image[0] = 0x10;
     EXPECT_EQ(stuck.Write({0, 0, 0}), "Program Verify Error @ Device Address  0000\nData Read  =  11\nProg Data   =  10");
-    EXPECT_NE(stuck.BlankCheck(), "") << "a stuck-high line still reads blank where the chip is";
+    // The low-address latch takes A0 high too: the byte went to address 1, and
+    // the blank check's read of 0000 finds it there, with its bit 0 high.
+    EXPECT_EQ(stuck.BlankCheck(), "Blank Check Error @ Device Address  0000\nData Read  =  11");
+    stuck.chip->State().memory[1] = 0xFF;
+    EXPECT_EQ(stuck.BlankCheck(), "OK") << "a stuck-high line still reads blank where the chip is";
 
     PartBench empty(AT28C64);
     empty.b.bench.Insert(nullptr);
