@@ -152,6 +152,44 @@ INSTANTIATE_TEST_SUITE_P(FlashBench, EveryChip, ::testing::ValuesIn(kSignatures)
                              return std::string(flash::FindDevice(info.param.type)->chip);
                          });
 
+// A wrong byte at the first, a middle and the last address: every pass that
+// checks the chip reads it to its end.
+struct WrongByte {
+    uint16_t type;
+    uint32_t address;
+};
+
+const WrongByte kWrongBytes[] = {
+    {AT89C52, 0x0000},   {AT89C52, 0x0E5B},   {AT89C52, 0x1FFF},
+    {AT89C2051, 0x0000}, {AT89C2051, 0x03A6}, {AT89C2051, 0x07FF},
+    {AT89S53, 0x0000},   {AT89S53, 0x1777},   {AT89S53, 0x2FFF},
+    {AT89C55WD, 0x0000}, {AT89C55WD, 0x2A5C}, {AT89C55WD, 0x4FFF},  // A14 on its own line
+};
+
+class WrongChipByte : public ::testing::TestWithParam<WrongByte> {};
+
+TEST_P(WrongChipByte, EveryCheckFindsIt) {
+    const WrongByte& w = GetParam();
+    const std::string at = Hex(w.address, 4);
+    ChipBench held(w.type);  // the chip holds it
+    held.chip->State().memory[w.address] = 0x5A;
+    EXPECT_EQ(held.BlankCheck(), "Blank Check Error @ Address  " + at + "\nData Read  =  5A");
+    EXPECT_EQ(held.Verify(), "Buffer Verify Error @ Address  " + at + "\nData Read  =  5A\nProg Data   =  FF");
+    ExpectNoFault(held, "blank check and verify at " + at);
+
+    ChipBench written(w.type);  // the chip cannot take it
+    written.chip->WillNotProgram(w.address);
+    written.image[w.address] = 0x5A;
+    EXPECT_EQ(written.Write(), "Program Verify Error @ Address  " + at + "\nData Read  =  FF\nProg Data   =  5A");
+    ExpectNoFault(written, "write at " + at);
+}
+
+INSTANTIATE_TEST_SUITE_P(FlashBench, WrongChipByte, ::testing::ValuesIn(kWrongBytes),
+                         [](const ::testing::TestParamInfo<WrongByte>& info) {
+                             return std::string(flash::FindDevice(info.param.type)->chip) + "_" +
+                                    Hex(info.param.address, 4);
+                         });
+
 // The SRecord file's 3000 bytes at 0x2345, with the chip empty below them.
 TEST(FlashBench, AnImageAboveAGapFromAnotherToolOnTheLargeChips) {
     for (uint16_t type : {AT89C55, AT89S53, AT89C55WD, AT89C51RC}) {
