@@ -121,6 +121,51 @@ INSTANTIATE_TEST_SUITE_P(QuillonBench, EveryPart,
                              return std::string(eeprom::FindDevice(info.param)->chip);
                          });
 
+// A wrong byte at the first, a middle and the last address: every pass that
+// checks the part reads it to its end.
+struct WrongByte {
+    uint16_t type;
+    uint32_t address;
+};
+
+const WrongByte kWrongBytes[] = {
+    {AT28C16, 0x0000},  {AT28C16, 0x03A6},  {AT28C16, 0x07FF},
+    {AT28C256, 0x0000}, {AT28C256, 0x4A5B}, {AT28C256, 0x7FFF},
+    {AT29C256, 0x0000}, {AT29C256, 0x2C3D}, {AT29C256, 0x7FFF},
+};
+
+class WrongPartByte : public ::testing::TestWithParam<WrongByte> {};
+
+TEST_P(WrongPartByte, EveryCheckFindsIt) {
+    const WrongByte& w = GetParam();
+    const std::string at = Hex(w.address, 4);
+    PartBench held(w.type);  // the part holds it
+    held.chip->State().memory[w.address] = 0x5A;
+    EXPECT_EQ(held.BlankCheck(), "Blank Check Error @ Device Address  " + at + "\nData Read  =  5A");
+    EXPECT_EQ(held.Verify(held.Whole()),
+              "Buffer Verify Error @ Device Address  " + at + "\nData Read  =  5A\nProg Data   =  FF");
+    ExpectNoFault(held, "blank check and verify at " + at);
+
+    PartBench written(w.type);  // the part cannot take it
+    written.chip->WillNotProgram(w.address);
+    written.image[w.address] = 0x5A;
+    EXPECT_EQ(written.Write(written.Whole()),
+              "Program Verify Error @ Device Address  " + at + "\nData Read  =  FF\nProg Data   =  5A");
+    ExpectNoFault(written, "write at " + at);
+
+    PartBench erased(w.type);  // the part holds it and cannot lose it
+    erased.chip->State().memory[w.address] = 0x5A;
+    erased.chip->WillNotProgram(w.address);
+    EXPECT_EQ(erased.Erase(), "Erasing Error @ Device Address  " + at + "\nData Read  =  5A");
+    ExpectNoFault(erased, "erase at " + at);
+}
+
+INSTANTIATE_TEST_SUITE_P(QuillonBench, WrongPartByte, ::testing::ValuesIn(kWrongBytes),
+                         [](const ::testing::TestParamInfo<WrongByte>& info) {
+                             return std::string(eeprom::FindDevice(info.param.type)->chip) + "_" +
+                                    Hex(info.param.address, 4);
+                         });
+
 TEST(QuillonBench, A29C256SectorWrittenByteByByteKeepsItsLastByteOnly) {
     PartBench p(AT29C256);
     for (uint16_t i = 0; i < 64; ++i) p.image[i] = i;
@@ -198,7 +243,11 @@ TEST(QuillonBench, AStuckLineAndAnEmptySocket) {
     stuck.b.bench.StuckDataLine(0, true);
     stuck.image[0] = 0x10;
     EXPECT_EQ(stuck.Write({0, 0, 0}), "Program Verify Error @ Device Address  0000\nData Read  =  11\nProg Data   =  10");
-    EXPECT_NE(stuck.BlankCheck(), "") << "a stuck-high line still reads blank where the chip is";
+    // The low-address latch takes A0 high too: the byte went to address 1, and
+    // the blank check's read of 0000 finds it there, with its bit 0 high.
+    EXPECT_EQ(stuck.BlankCheck(), "Blank Check Error @ Device Address  0000\nData Read  =  11");
+    stuck.chip->State().memory[1] = 0xFF;
+    EXPECT_EQ(stuck.BlankCheck(), "OK") << "a stuck-high line still reads blank where the chip is";
 
     PartBench empty(AT28C64);
     empty.b.bench.Insert(nullptr);

@@ -14,6 +14,7 @@
 #include "flash/Passes.h"
 #include "flash/StandardFamily.h"
 #include "FakeMainView.h"
+#include "programs/corvina-cli/CorvinaCli.h"
 #include "TempFolder.h"
 #include "shell/AppState.h"
 #include "shell/CorvinaDevice.h"
@@ -151,6 +152,44 @@ INSTANTIATE_TEST_SUITE_P(FlashBench, EveryChip, ::testing::ValuesIn(kSignatures)
                              return std::string(flash::FindDevice(info.param.type)->chip);
                          });
 
+// A wrong byte at the first, a middle and the last address: every pass that
+// checks the chip reads it to its end.
+struct WrongByte {
+    uint16_t type;
+    uint32_t address;
+};
+
+const WrongByte kWrongBytes[] = {
+    {AT89C52, 0x0000},   {AT89C52, 0x0E5B},   {AT89C52, 0x1FFF},
+    {AT89C2051, 0x0000}, {AT89C2051, 0x03A6}, {AT89C2051, 0x07FF},
+    {AT89S53, 0x0000},   {AT89S53, 0x1777},   {AT89S53, 0x2FFF},
+    {AT89C55WD, 0x0000}, {AT89C55WD, 0x2A5C}, {AT89C55WD, 0x4FFF},  // A14 on its own line
+};
+
+class WrongChipByte : public ::testing::TestWithParam<WrongByte> {};
+
+TEST_P(WrongChipByte, EveryCheckFindsIt) {
+    const WrongByte& w = GetParam();
+    const std::string at = Hex(w.address, 4);
+    ChipBench held(w.type);  // the chip holds it
+    held.chip->State().memory[w.address] = 0x5A;
+    EXPECT_EQ(held.BlankCheck(), "Blank Check Error @ Address  " + at + "\nData Read  =  5A");
+    EXPECT_EQ(held.Verify(), "Buffer Verify Error @ Address  " + at + "\nData Read  =  5A\nProg Data   =  FF");
+    ExpectNoFault(held, "blank check and verify at " + at);
+
+    ChipBench written(w.type);  // the chip cannot take it
+    written.chip->WillNotProgram(w.address);
+    written.image[w.address] = 0x5A;
+    EXPECT_EQ(written.Write(), "Program Verify Error @ Address  " + at + "\nData Read  =  FF\nProg Data   =  5A");
+    ExpectNoFault(written, "write at " + at);
+}
+
+INSTANTIATE_TEST_SUITE_P(FlashBench, WrongChipByte, ::testing::ValuesIn(kWrongBytes),
+                         [](const ::testing::TestParamInfo<WrongByte>& info) {
+                             return std::string(flash::FindDevice(info.param.type)->chip) + "_" +
+                                    Hex(info.param.address, 4);
+                         });
+
 // The SRecord file's 3000 bytes at 0x2345, with the chip empty below them.
 TEST(FlashBench, AnImageAboveAGapFromAnotherToolOnTheLargeChips) {
     for (uint16_t type : {AT89C55, AT89S53, AT89C55WD, AT89C51RC}) {
@@ -278,6 +317,27 @@ TEST(FlashBench, LockBit1StopsProgrammingUntilTheNextErase) {
     EXPECT_EQ(c.Write(), "OK") << "the erase clears the lock bits";
 }
 
+// Lock bits these chips cannot report: each pulse waits out the last one's
+// write cycle, so the chip holds every bit chosen.
+TEST(FlashBench, TheChipHoldsEveryLockBitChosen) {
+    struct Case {
+        uint16_t type, programBits;
+        uint8_t held;  // the model's bit 0 LB1, bit 1 LB2, bit 2 LB3
+    };
+    const Case cases[] = {
+        {AT89C52, flash::kLockBit1 | flash::kLockBit2, 0x03},
+        {AT89C52, flash::kLockBit1 | flash::kLockBit2 | flash::kLockBit3, 0x07},
+        {AT89C2051, flash::kLockBit1 | flash::kLockBit2, 0x03},
+    };
+    for (const Case& k : cases) {
+        ChipBench c(k.type);
+        const std::string what = std::string(c.device.chip) + " bits " + std::to_string(k.programBits);
+        ASSERT_EQ(c.Write(k.programBits), "OK") << what;
+        EXPECT_EQ(c.chip->State().lockBits, k.held) << what;
+        ExpectNoFault(c, what);
+    }
+}
+
 TEST(FlashBench, LockBit2StopsVerify) {
     for (uint16_t type : {AT89C52, AT89C2051, AT89S53, AT89C51RC}) {
         ChipBench c(type);
@@ -294,11 +354,16 @@ TEST(FlashBench, TheSignatureReportsTheProgramBitsWritten) {
         uint16_t type, programBits;
         const char* tail;  // the report's lines after the signature bytes
     };
+    // Each bit alone too, so that no line can pass by showing another line's bit.
     const Case cases[] = {
         {AT89S53, 0x0F, "\nLock Bit-1    ON\nLock Bit-2    ON\nLock Bit-3    ON\nISP Bit         ON"},
         {AT89S53, 0x01, "\nLock Bit-1    ON\nLock Bit-2    OFF\nLock Bit-3    OFF\nISP Bit         OFF"},
         {AT89S8252, 0x08, "\nLock Bit-1    OFF\nLock Bit-2    OFF\nLock Bit-3    OFF\nISP Bit         ON"},
+        {AT89S53, 0x02, "\nLock Bit-1    OFF\nLock Bit-2    ON\nLock Bit-3    OFF\nISP Bit         OFF"},
+        {AT89S8252, 0x04, "\nLock Bit-1    OFF\nLock Bit-2    OFF\nLock Bit-3    ON\nISP Bit         OFF"},
         {AT89C55WD, 0x05, "\nLock Bit-1    ON\nLock Bit-2    OFF\nLock Bit-3    ON"},
+        {AT89C55WD, 0x02, "\nLock Bit-1    OFF\nLock Bit-2    ON\nLock Bit-3    OFF"},
+        {AT89C55WD, 0x04, "\nLock Bit-1    OFF\nLock Bit-2    OFF\nLock Bit-3    ON"},
         {AT89C51RC, 0x07, "\nLock Bit-1    ON\nLock Bit-2    ON\nLock Bit-3    ON"},
     };
     for (const Case& k : cases) {
@@ -308,6 +373,41 @@ TEST(FlashBench, TheSignatureReportsTheProgramBitsWritten) {
         const std::string report = c.Signature();
         EXPECT_TRUE(report.ends_with(k.tail)) << report;
         ExpectNoFault(c, report);
+    }
+}
+
+// The command line's guard before every command: each chip's signature, read
+// on the bench, is the one its own device expects, and its nearest sibling's
+// device takes it for another chip.
+TEST(FlashBench, EachChipsSignatureIsTheOneItsDeviceExpects) {
+    struct Case {
+        uint16_t type, sibling;
+        const char* siblingFinds;
+    };
+    const Case cases[] = {
+        {AT89C51, AT89C52, "The chip in the socket is an 89C51 or 89C51RC, not an 89C52."},
+        {AT89C52, AT89C55, "The chip in the socket is an 89C52, not an 89C55."},
+        {AT89C55, AT89C52, "The chip in the socket is an 89C55 or 89C55WD, not an 89C52."},
+        {AT89C1051, AT89C1051U, "The chip in the socket is an 89C1051, not an 89C1051U."},
+        {AT89C1051U, AT89C1051, "The chip in the socket is an 89C1051U, not an 89C1051."},
+        {AT89C2051, AT89C4051, "The chip in the socket is an 89C2051, not an 89C4051."},
+        {AT89C4051, AT89C2051, "The chip in the socket is an 89C4051, not an 89C2051."},
+        {AT89S53, AT89S8252, "The chip in the socket is an 89S53, not an 89S8252."},
+        {AT89S8252, AT89S53, "The chip in the socket is an 89S8252, not an 89S53."},
+        // These two pairs answer the same bytes by their datasheets: each device takes the other.
+        {AT89C55WD, AT89C55, "The chip in the socket is an 89C55, the device chosen."},
+        {AT89C51RC, AT89C51, "The chip in the socket is an 89C51, the device chosen."},
+    };
+    for (const Case& k : cases) {
+        ChipBench c(k.type);
+        const std::string report = c.Signature();
+        const cli::ChipFound own = programs::JudgeFlashChip(report, k.type);
+        EXPECT_EQ(own.kind, cli::ChipFound::Chosen) << report;
+        EXPECT_EQ(own.text, "The chip in the socket is an " + std::string(c.device.chip) + ", the device chosen.");
+        const cli::ChipFound sibling = programs::JudgeFlashChip(report, k.sibling);
+        const bool taken = std::string_view(k.siblingFinds).ends_with("the device chosen.");
+        EXPECT_EQ(sibling.kind, taken ? cli::ChipFound::Chosen : cli::ChipFound::Other) << report;
+        EXPECT_EQ(sibling.text, k.siblingFinds);
     }
 }
 
