@@ -47,7 +47,8 @@ cli::ChipFound JudgeFlashChip(const std::string& report, uint16_t deviceType) {
         return {cli::ChipFound::Chosen, "The chip in the socket is an " + chosen + ", the device chosen."};
     if (*found == flash::IdentityBytes{0xFF, 0xFF} || *found == flash::IdentityBytes{0x00, 0x00})
         return {cli::ChipFound::None, "The socket does not answer: its signature reads " + Bytes(*found) +
-                                          ". Is an " + chosen + " seated in its socket, the right way round?"};
+                                          ". Is an " + chosen + " seated in its socket, the right way round? A chip of "
+                                          "another family answers nothing to its signature read."};
     std::string names;
     for (const std::string_view name : flash::ChipsAnswering(*found))
         names += (names.empty() ? "" : " or ") + std::string(name);
