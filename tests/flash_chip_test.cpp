@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -576,6 +577,92 @@ TEST(FlashChip, PulsesOutsideTheirWidthAreRefusedOrWarnedOf) {
             EXPECT_EQ(chip->Violations(), std::vector<std::string>{c.violation}) << c.name;
         else
             EXPECT_TRUE(chip->Violations().empty()) << c.name << Joined(chip->Violations());
+    }
+}
+
+// A 40-pin chip's socket lines set by hand, each change `after` ns after the
+// last: supply on in the write mode, PROG high, no programming voltage.
+class HandLines {
+public:
+    static constexpr uint8_t kWrite = 0x6D, kRead = 0x65, kErase = 0x15;  // the control register, supply on
+
+    explicit HandLines(FlashChip& chip) : chip_(chip) {
+        lines_.controlRegister = kWrite;
+        lines_.controlPort = 0x06;
+        Apply(1000);
+    }
+    void Mode(uint8_t controlRegister, uint64_t after = 1000) {
+        lines_.controlRegister = controlRegister;
+        Apply(after);
+    }
+    void Supply(bool on, uint64_t after = 1000) {
+        Mode(on ? lines_.controlRegister & 0x7F : lines_.controlRegister | 0x80, after);
+    }
+    void Vpp(bool on, uint64_t after = 1000) { Port(0x02, !on, after); }
+    void Prog(bool low, uint64_t after = 1000) { Port(0x01, low, after); }
+    void Address(uint8_t low, uint64_t after = 1000) {
+        lines_.addressLow = low;
+        Apply(after);
+    }
+    void Data(std::optional<uint8_t> value, uint64_t after = 1000) {
+        lines_.bus = value;
+        Apply(after);
+    }
+
+private:
+    void Port(uint8_t bit, bool set, uint64_t after) {
+        lines_.controlPort = set ? (lines_.controlPort | bit) : (lines_.controlPort & ~bit);
+        Apply(after);
+    }
+    void Apply(uint64_t after) { chip_.LinesChanged(lines_, now_ += after); }
+
+    FlashChip& chip_;
+    sim::SocketLines lines_;
+    uint64_t now_ = 0;
+};
+
+// What must hold still while PROG is low: a change loses the pulse, and nothing is programmed.
+TEST(FlashChip, AChangeWhilePROGIsLowLosesThePulse) {
+    using H = HandLines;
+    struct Case {
+        const char* name;
+        const char* what;
+        void (*before)(H&);  // with the programming voltage on, before PROG falls
+        void (*during)(H&);
+        std::vector<std::string> violations;
+    };
+    const auto nothing = [](H&) {};
+    const Case cases[] = {
+        {"89C52", "mode pins", nothing, [](H& h) { h.Mode(H::kRead); }, {"mode pins changed during the write pulse at 0x0010"}},
+        {"89C52", "address", nothing, [](H& h) { h.Address(0x11); }, {"address changed during the write pulse at 0x0010"}},
+        {"89S53", "data", nothing, [](H& h) { h.Data(0x40); }, {"data changed during the write pulse at 0x0010"}},
+        {"89C52", "programming voltage", nothing, [](H& h) { h.Vpp(false); },
+         {"programming voltage removed during the write pulse at 0x0010"}},
+        {"89S8252", "supply", nothing, [](H& h) { h.Supply(false); },
+         {"supply switched off during the write pulse at 0x0010", "supply switched off with the programming voltage applied"}},
+        {"89C55WD", "the erase cycle still running",  // it runs until the programming voltage goes
+         [](H& h) {
+             h.Mode(H::kErase);
+             h.Prog(true);
+             h.Prog(false, 300);
+             h.Mode(H::kWrite);
+         },
+         nothing, {"write pulse during erase cycle at 0x0010"}},
+        {"89C51", "a pulse begun in the read mode", [](H& h) { h.Mode(H::kRead); }, [](H& h) { h.Mode(H::kWrite); },
+         {"mode pins changed to a programming mode during a pulse"}},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<FlashChip> chip = FlashChip::Make(c.name);
+        H h(*chip);
+        h.Address(0x10);
+        h.Data(0x42);
+        h.Vpp(true, 100'000);
+        c.before(h);
+        h.Prog(true, 20'000);
+        c.during(h);
+        h.Prog(false);
+        EXPECT_EQ(chip->State().memory, std::vector<uint8_t>(chip->Size(), 0xFF)) << c.name << ", " << c.what;
+        EXPECT_EQ(chip->Violations(), c.violations) << c.name << ", " << c.what;
     }
 }
 
