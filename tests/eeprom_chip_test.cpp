@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -196,8 +197,28 @@ public:
         we_ = false;
         Apply(width);
     }
+    // One line at a time, each `after` ns after the last change.
+    void WriteEnable(bool low, uint64_t after) {
+        we_ = low;
+        Apply(after);
+    }
+    void ChipEnable(bool low, uint64_t after) { Control(0x04, !low, after); }
+    void OutputEnable(bool low, uint64_t after) { Control(0x02, !low, after); }
+    void Supply(bool on, uint64_t after) { Control(0x80, !on, after); }
+    void Address(uint32_t address, uint64_t after) {
+        address_ = address;
+        Apply(after);
+    }
+    void Data(std::optional<uint8_t> value, uint64_t after) {
+        lines_.bus = value;
+        Apply(after);
+    }
 
 private:
+    void Control(uint8_t bit, bool set, uint64_t after) {
+        lines_.controlRegister = set ? (lines_.controlRegister | bit) : (lines_.controlRegister & ~bit);
+        Apply(after);
+    }
     void Apply(uint64_t after) {
         lines_.addressLow = address_ & 0xFF;
         uint8_t high = address_ >> 8 & 0x3F;
@@ -323,6 +344,7 @@ TEST(EepromChip, WritesThePartCannotTakeAreRefusedAndRecorded) {
          {"write pulse without /CE at 0x0020"}, {}, 0x00},
         {"28C17", "first 5 ms after power-up",
          [&](Socket& s) {
+             s.Wait(k10ms);  // the 5 ms run from the supply coming on, not from the bench's start
              s.PrepareWriteLine();
              s.PowerOn(false);
              s.Outputs(false);
@@ -495,6 +517,34 @@ TEST(EepromChip, WritePulsesShorterThanThePartsMinimumAreRefused) {
         EXPECT_EQ(chip->State().memory[0x10], c.violation ? 0xFF : 0x42) << c.name << " " << c.width;
         EXPECT_EQ(chip->Violations(), c.violation ? std::vector<std::string>{c.violation} : std::vector<std::string>{})
             << c.name << " " << c.width;
+    }
+}
+
+// What the board must hold still while /WE is low: the part keeps the old byte.
+TEST(EepromChip, AGateThatClosesDuringTheWritePulseSpoilsIt) {
+    struct Case {
+        const char* name;
+        const char* what;
+        void (*during)(Wires&);
+        const char* violation;
+    };
+    const Case cases[] = {
+        {"28C64", "/OE low", [](Wires& w) { w.OutputEnable(true, 50); }, "/OE went low during the write pulse at 0x0010"},
+        {"2816", "/CE high", [](Wires& w) { w.ChipEnable(false, 50); }, "/CE went high during the write pulse at 0x0010"},
+        {"29C256", "supply off", [](Wires& w) { w.Supply(false, 50); }, "supply switched off during the write pulse at 0x0010"},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<EepromChip> chip = EepromChip::Make(c.name);
+        chip->State().memory[0x10] = 0x00;
+        Wires wires(*chip, chip->Facts().strobe);
+        wires.Address(0x0010, 10 * kMs);
+        wires.Data(0x42, 0);
+        wires.WriteEnable(true, 100);
+        c.during(wires);
+        wires.WriteEnable(false, 500);
+        wires.Data(std::nullopt, 100);
+        EXPECT_EQ(chip->State().memory[0x10], 0x00) << c.name << ", " << c.what;
+        EXPECT_EQ(chip->Violations(), std::vector<std::string>{c.violation}) << c.name << ", " << c.what;
     }
 }
 
