@@ -530,7 +530,6 @@ TEST(EepromChip, AGateThatClosesDuringTheWritePulseSpoilsIt) {
     };
     const Case cases[] = {
         {"28C64", "/OE low", [](Wires& w) { w.OutputEnable(true, 50); }, "/OE went low during the write pulse at 0x0010"},
-        {"2816", "/CE high", [](Wires& w) { w.ChipEnable(false, 50); }, "/CE went high during the write pulse at 0x0010"},
         {"29C256", "supply off", [](Wires& w) { w.Supply(false, 50); }, "supply switched off during the write pulse at 0x0010"},
     };
     for (const Case& c : cases) {
@@ -545,6 +544,132 @@ TEST(EepromChip, AGateThatClosesDuringTheWritePulseSpoilsIt) {
         wires.Data(std::nullopt, 100);
         EXPECT_EQ(chip->State().memory[0x10], 0x00) << c.name << ", " << c.what;
         EXPECT_EQ(chip->Violations(), std::vector<std::string>{c.violation}) << c.name << ", " << c.what;
+    }
+}
+
+// A write pulse begins at the later fall of /CE and /WE, which takes the
+// address, and ends at the first rise, which takes the data; a pulse begun by
+// /CE meets the same gates as one begun by /WE.
+TEST(EepromChip, AWritePulseIsTheTimeCEAndWEAreBothLow) {
+    struct Case {
+        const char* name;
+        const char* what;
+        void (*steps)(Wires&);  // from power-up, /CE and /WE high
+        uint8_t at10, at11;     // both held 0x00
+        std::vector<std::string> violations;  // each holds its part
+    };
+    const Case cases[] = {
+        {"28C64", "/CE falls last: the address it found",
+         [](Wires& w) {
+             w.Address(0x0010, 10 * kMs);
+             w.Data(0x42, 0);
+             w.WriteEnable(true, 100);
+             w.ChipEnable(true, 100);
+             w.Address(0x0011, 100);
+             w.ChipEnable(false, 100);
+             w.WriteEnable(false, 100);
+         },
+         0x42, 0x00, {}},
+        {"2816", "/CE falls last, /WE rises first: the data then",
+         [](Wires& w) {
+             w.Address(0x0010, 10 * kMs);
+             w.Data(0x42, 0);
+             w.WriteEnable(true, 100);
+             w.ChipEnable(true, 100);
+             w.WriteEnable(false, 200);
+             w.Data(0x43, 100);
+             w.ChipEnable(false, 100);
+         },
+         0x42, 0x00, {}},
+        {"28C17", "/WE falls last, /CE rises first: the data then",
+         [](Wires& w) {
+             w.ChipEnable(true, 10 * kMs);
+             w.Address(0x0010, 100);
+             w.Data(0x42, 0);
+             w.WriteEnable(true, 100);
+             w.ChipEnable(false, 200);
+             w.Data(0x43, 100);
+             w.WriteEnable(false, 100);
+         },
+         0x42, 0x00, {}},
+        {"28C256", "/WE held low: a byte at each fall of /CE, one page",
+         [](Wires& w) {
+             w.WriteEnable(true, 10 * kMs);
+             w.Address(0x0010, 100);
+             w.Data(0x42, 0);
+             w.ChipEnable(true, 100);
+             w.ChipEnable(false, 200);
+             w.Address(0x0011, 100);
+             w.Data(0x43, 0);
+             w.ChipEnable(true, 50 * kUs);
+             w.ChipEnable(false, 200);
+             w.WriteEnable(false, 100);
+         },
+         0x42, 0x43, {}},
+        {"28C16", "/CE falls last, no supply",
+         [](Wires& w) {
+             w.Supply(false, 10 * kMs);
+             w.Address(0x0010, 100);
+             w.Data(0x42, 0);
+             w.WriteEnable(true, 100);
+             w.ChipEnable(true, 100);
+             w.ChipEnable(false, 200);
+         },
+         0x00, 0x00, {"write pulse with the supply off at 0x0010"}},
+        {"29C256", "/CE falls last, /OE low",
+         [](Wires& w) {
+             w.OutputEnable(true, 10 * kMs);
+             w.Address(0x0010, 100);
+             w.Data(0x42, 0);
+             w.WriteEnable(true, 100);
+             w.ChipEnable(true, 100);
+             w.ChipEnable(false, 200);
+         },
+         0x00, 0x00, {"write pulse while /OE is low at 0x0010"}},
+        {"28C64", "/CE falls last, in the write cycle",
+         [](Wires& w) {
+             w.ChipEnable(true, 10 * kMs);
+             w.Write(0x0010, 0x42, 100);
+             w.ChipEnable(false, 100);
+             w.Address(0x0011, 100);
+             w.Data(0x43, 0);
+             w.WriteEnable(true, 100);
+             w.ChipEnable(true, 100);
+             w.ChipEnable(false, 200);
+         },
+         0x42, 0x00, {"write pulse during the write cycle at 0x0011"}},
+        {"2864", "/CE falls last, 1 ms after power-up",
+         [](Wires& w) {
+             w.Supply(false, 10 * kMs);
+             w.Supply(true, 100);
+             w.Address(0x0010, 1 * kMs);
+             w.Data(0x42, 0);
+             w.WriteEnable(true, 0);
+             w.ChipEnable(true, 0);
+             w.ChipEnable(false, 200);
+         },
+         0x00, 0x00, {"write pulse 1.0 ms after power-up (at least 5.0 ms) at 0x0010"}},
+        {"28C64", "/CE low for less than the pulse's minimum",
+         [](Wires& w) {
+             w.Address(0x0010, 10 * kMs);
+             w.Data(0x42, 0);
+             w.WriteEnable(true, 100);
+             w.ChipEnable(true, 1000);
+             w.ChipEnable(false, 50);
+         },
+         0x00, 0x00, {"write pulse too short (50 ns, at least 100 ns) at 0x0010"}},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<EepromChip> chip = EepromChip::Make(c.name);
+        chip->State().memory[0x10] = chip->State().memory[0x11] = 0x00;
+        Wires wires(*chip, chip->Facts().strobe);
+        wires.ChipEnable(false, 0);
+        c.steps(wires);
+        const std::string what = std::string(c.name) + ", " + c.what;
+        EXPECT_EQ(chip->State().memory[0x10], c.at10) << what;
+        EXPECT_EQ(chip->State().memory[0x11], c.at11) << what;
+        EXPECT_TRUE(Match(chip->Violations(), c.violations)) << what << Joined(chip->Violations());
+        EXPECT_TRUE(chip->Warnings().empty()) << what << Joined(chip->Warnings());
     }
 }
 
