@@ -95,6 +95,7 @@ void EepromChip::LinesChanged(const SocketLines& lines, uint64_t now) {
         unselected_.active = false;
         Refuse(unselected_, now, lines.bus.has_value());
     }
+    BothDrive(lines.bus && powered_ && s.chipEnabled && s.outputEnabled, now);
 }
 
 void EepromChip::PowerUp(const Signals& s, uint64_t now) {

@@ -29,6 +29,8 @@
 // Warnings:
 //   write pulse with the data lines floating<at>   (the byte written is 0xFF)
 //   supply came up with /WE low
+//   bus contention for N ns   (the board drove the data lines while the part was powered,
+//                              selected and enabled; see ChipEvents.h)
 #pragma once
 
 #include <cstdint>
