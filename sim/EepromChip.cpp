@@ -74,19 +74,28 @@ void EepromChip::LinesChanged(const SocketLines& lines, uint64_t now) {
         else
             PowerDown(now);
     }
-    if (pulse_.active && pulse_.refusal == Refusal::None) {
-        if (!s.chipEnabled)
-            Spoil(now, "/CE went high during the write pulse");
-        else if (s.outputEnabled)
-            Spoil(now, "/OE went low during the write pulse");
+    if (pulse_.active && pulse_.refusal == Refusal::None && s.outputEnabled)
+        Spoil(now, "/OE went low during the write pulse");
+
+    const bool wasWriting = writeStrobe_ && chipEnabled_;
+    const bool writing = s.writeStrobe && s.chipEnabled;
+    const bool strobeFell = s.writeStrobe && !writeStrobe_, strobeRose = !s.writeStrobe && writeStrobe_;
+    writeStrobe_ = s.writeStrobe;
+    chipEnabled_ = s.chipEnabled;
+    if (writing && !wasWriting)
+        PulseStarts(s, lines, now);
+    else if (!writing && wasWriting)
+        PulseEnds(lines, now);
+
+    // A /WE pulse that /CE never joins writes nothing.
+    if (strobeFell && !s.chipEnabled)
+        unselected_ = {true, powered_ ? Refusal::NoChipEnable : Refusal::NoSupply, false, now, Address(lines)};
+    if (s.chipEnabled) unselected_.active = false;
+    if (strobeRose && unselected_.active) {
+        unselected_.active = false;
+        Refuse(unselected_, now, lines.bus.has_value());
     }
-    if (s.writeStrobe != writeStrobe_) {
-        writeStrobe_ = s.writeStrobe;
-        if (s.writeStrobe)
-            PulseStarts(s, lines, now);
-        else
-            PulseEnds(lines, now);
-    }
+    BothDrive(lines.bus && powered_ && s.chipEnabled && s.outputEnabled, now);
 }
 
 void EepromChip::PowerUp(const Signals& s, uint64_t now) {
@@ -119,14 +128,13 @@ void EepromChip::Spoil(uint64_t now, std::string_view what) {
 
 // ---- Write pulses
 
+// At the later of the falling edges of /CE and /WE.
 void EepromChip::PulseStarts(const Signals& s, const SocketLines& lines, uint64_t now) {
     pulse_ = {true, Refusal::None, false, now, Address(lines)};
     Refusal& r = pulse_.refusal;
     const bool windowOpen = loading_ && now <= loadCloses_;
     if (!powered_)
         r = Refusal::NoSupply;
-    else if (!s.chipEnabled)
-        r = Refusal::NoChipEnable;
     else if (s.outputEnabled)
         r = Refusal::OutputEnabled;
     else if (now - poweredAt_ < kEepromPowerUpInhibit)
@@ -141,10 +149,10 @@ void EepromChip::PulseStarts(const Signals& s, const SocketLines& lines, uint64_
         r = Refusal::Busy;
 }
 
+// At the first of the rising edges of /CE and /WE.
 void EepromChip::PulseEnds(const SocketLines& lines, uint64_t now) {
-    if (!pulse_.active) return;  // /WE was low before the part saw its lines
     pulse_.active = false;
-    if (pulse_.refusal != Refusal::None) return Refuse(now, lines.bus.has_value());
+    if (pulse_.refusal != Refusal::None) return Refuse(pulse_, now, lines.bus.has_value());
     const uint64_t width = now - pulse_.start;
     if (width < part_.weMin) {
         Violation(now, "write pulse too short (" + Duration(width) + ", at least " + Duration(part_.weMin) + ")" +
@@ -156,9 +164,9 @@ void EepromChip::PulseEnds(const SocketLines& lines, uint64_t now) {
 }
 
 // `meant`: the board drove the data lines, so it meant to write.
-void EepromChip::Refuse(uint64_t now, bool meant) {
-    const std::string at = At(pulse_.address);
-    switch (pulse_.refusal) {
+void EepromChip::Refuse(const Pulse& pulse, uint64_t now, bool meant) {
+    const std::string at = At(pulse.address);
+    switch (pulse.refusal) {
         case Refusal::NoSupply:
             if (meant) Violation(now, "write pulse with the supply off" + at);
             break;
@@ -169,7 +177,7 @@ void EepromChip::Refuse(uint64_t now, bool meant) {
             if (meant) Violation(now, "write pulse while /OE is low" + at);
             break;
         case Refusal::PowerUp:
-            Violation(now, "write pulse " + Duration(pulse_.start - poweredAt_) + " after power-up (at least " +
+            Violation(now, "write pulse " + Duration(pulse.start - poweredAt_) + " after power-up (at least " +
                                Duration(kEepromPowerUpInhibit) + ")" + at);
             break;
         case Refusal::Busy: Violation(now, "write pulse during the write cycle" + at); break;

@@ -3,29 +3,34 @@
 // would refuse or spoil it refuses or spoils, and records as a violation; what
 // only looks wrong is recorded as a warning. It starts unpowered.
 //
-// A write is a /WE pulse with the supply on, /CE low and /OE high: the address is
-// taken when /WE falls, the data when it rises, and the byte replaces the old one
-// (the part erases it itself). The self-timed write cycle follows, during which a
-// read polls: I/O7 complemented, I/O6 toggling on each read where the part has a
-// toggle bit. A page-mode part takes further bytes of the same page while each
-// /WE falls within 150 µs of the last rise; its cycle runs once that window closes.
-// The page is the first byte's: a byte of another page ends the load and is lost.
+// A write pulse is the time /CE and /WE are both low, with the supply on and /OE
+// high: it begins at the later of their falling edges, where the address is taken,
+// and ends at the first of their rising edges, where the data is taken; the byte
+// replaces the old one (the part erases it itself). So a /WE held low writes at each
+// fall of /CE, as a /CE held low writes at each fall of /WE. The self-timed write
+// cycle follows, during which a read polls: I/O7 complemented, I/O6 toggling on each
+// read where the part has a toggle bit. A page-mode part takes further bytes of the
+// same page while each pulse begins within 150 µs of the last one's end; its cycle
+// runs once that window closes. The page is the first byte's: a byte of another page
+// ends the load and is lost.
 //
-// A /WE pulse the gates (supply, /CE, /OE) keep from the part is recorded only if
-// the board drives the data lines as it ends, that is, if a write was meant; the
-// board's rest state leaves /WE low without supply or with /OE low, which is none.
-// <at> below is " at 0x0123", the address the pulse presented.
+// A pulse the gates (supply, /OE) keep from the part, or a /WE pulse that /CE never
+// joins, is recorded only if the board drives the data lines as it ends, that is, if
+// a write was meant; the board's rest state leaves /WE low without supply or with
+// /OE low, which is none. <at> below is " at 0x0123", the address the pulse presented.
 // Violations:
 //   write pulse with the supply off<at>    write pulse without /CE<at>
 //   write pulse while /OE is low<at>       write pulse t after power-up (at least 5.0 ms)<at>
 //   write pulse during the write cycle<at> write pulse too short (w, at least m)<at>
 //   write pulse to another page during the page load (page 0x0040)<at>
 //   supply switched off during the write pulse<at>
-//   /OE went low during the write pulse<at>   /CE went high during the write pulse<at>
+//   /OE went low during the write pulse<at>
 //   supply switched off during the write cycle<at>: its bytes read 0xFF
 // Warnings:
 //   write pulse with the data lines floating<at>   (the byte written is 0xFF)
 //   supply came up with /WE low
+//   bus contention for N ns   (the board drove the data lines while the part was powered,
+//                              selected and enabled; see ChipEvents.h)
 #pragma once
 
 #include <cstdint>
@@ -82,7 +87,7 @@ private:
     struct Signals {
         bool supply, chipEnabled, outputEnabled, writeStrobe;  // the strobe: /WE low
     };
-    // Why a /WE pulse writes nothing; judged as /WE falls, recorded as it rises.
+    // Why a pulse writes nothing; judged as it begins, recorded as it ends.
     enum class Refusal : uint8_t { None, NoSupply, NoChipEnable, OutputEnabled, PowerUp, Busy, OtherPage, Recorded };
     struct Pulse {
         bool active = false;
@@ -100,7 +105,7 @@ private:
     void PowerDown(uint64_t now);
     void PulseStarts(const Signals& s, const SocketLines& lines, uint64_t now);
     void PulseEnds(const SocketLines& lines, uint64_t now);
-    void Refuse(uint64_t now, bool meant);
+    void Refuse(const Pulse& pulse, uint64_t now, bool meant);
     void Load(uint32_t address, uint8_t data, uint64_t now);
     void Spoil(uint64_t now, std::string_view what);
     uint8_t Poll(bool read);
@@ -115,10 +120,11 @@ private:
     bool sectorBytesLost_ = true;
 
     // What the part last saw.
-    bool powered_ = false, writeStrobe_ = false;
+    bool powered_ = false, writeStrobe_ = false, chipEnabled_ = false;
     uint64_t poweredAt_ = 0;
 
-    Pulse pulse_;
+    Pulse pulse_;        // /CE and /WE low
+    Pulse unselected_;   // /WE low while /CE has stayed high
     // The cycle under way: the page being loaded, until the window closes, then written.
     bool loading_ = false;
     uint32_t pageBase_ = 0;

@@ -149,6 +149,12 @@ void FlashChip::LinesChanged(const SocketLines& lines, uint64_t now) {
         else if (!powered_ && pulseUnpowered_)
             Violation(now, "pulse with the supply off");
     }
+    BothDrive(lines.bus && Drives(s), now);
+}
+
+// As DriveData: powered, in a read mode, and with the programming voltage where the family reads with it.
+bool FlashChip::Drives(const Signals& s) const {
+    return powered_ && s.supply && IsRead(s.mode) && !(family_.vppForReads && !s.vpp);
 }
 
 void FlashChip::PowerUp(const Signals& s, uint64_t now) {

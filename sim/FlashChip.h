@@ -30,6 +30,8 @@
 //   <op> pulse longer than m (w)<at>    <op> pulse with the data lines floating<at>
 //   write beyond the memory<at>         read beyond the memory at A
 //   counter past the top: C wraps to P                               (20-pin)
+//   bus contention for N ns   (the board drove the data lines while the chip drove them
+//                              in a read mode; see ChipEvents.h)
 #pragma once
 
 #include <array>
@@ -97,6 +99,7 @@ private:
     };
 
     Signals Read(const SocketLines& lines) const;
+    bool Drives(const Signals& s) const;
     uint32_t Address(const SocketLines& lines) const;
     std::optional<uint8_t> DataIn(const SocketLines& lines) const;
     uint32_t Position(uint32_t address, uint64_t now, bool record);

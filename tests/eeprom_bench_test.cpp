@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ContentionAside.h"
 #include "FakeMainView.h"
 #include "TempFolder.h"
 #include "eeprom/EepromEntries.h"
@@ -65,7 +66,7 @@ bool Recorded(const sim::EepromChip& chip, const std::string& start) {
 
 void ExpectNoFault(const PartBench& p, const std::string& what) {
     EXPECT_EQ(p.chip->Violations(), std::vector<std::string>{}) << what;
-    EXPECT_EQ(p.chip->Warnings(), std::vector<std::string>{}) << what;
+    EXPECT_EQ(WarningsBesidesContention(*p.chip), std::vector<std::string>{}) << what;
     EXPECT_EQ(p.b.bench.UnclaimedAccesses(), 0u) << what;
 }
 

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ContentionAside.h"
 #include "sim/BenchBoard.h"
 #include "sim/EepromChip.h"
 
@@ -175,7 +177,7 @@ public:
     uint8_t ReadAt(uint32_t address) { return ReadBytes({address})[0]; }
 
     std::vector<std::string> Violations() const { return chip->Violations(); }
-    std::vector<std::string> Warnings() const { return chip->Warnings(); }
+    std::vector<std::string> Warnings() const { return WarningsBesidesContention(*chip); }
 };
 
 // The socket lines set by hand, for timing below the board's reach: supply on,
@@ -196,8 +198,28 @@ public:
         we_ = false;
         Apply(width);
     }
+    // One line at a time, each `after` ns after the last change.
+    void WriteEnable(bool low, uint64_t after) {
+        we_ = low;
+        Apply(after);
+    }
+    void ChipEnable(bool low, uint64_t after) { Control(0x04, !low, after); }
+    void OutputEnable(bool low, uint64_t after) { Control(0x02, !low, after); }
+    void Supply(bool on, uint64_t after) { Control(0x80, !on, after); }
+    void Address(uint32_t address, uint64_t after) {
+        address_ = address;
+        Apply(after);
+    }
+    void Data(std::optional<uint8_t> value, uint64_t after) {
+        lines_.bus = value;
+        Apply(after);
+    }
 
 private:
+    void Control(uint8_t bit, bool set, uint64_t after) {
+        lines_.controlRegister = set ? (lines_.controlRegister | bit) : (lines_.controlRegister & ~bit);
+        Apply(after);
+    }
     void Apply(uint64_t after) {
         lines_.addressLow = address_ & 0xFF;
         uint8_t high = address_ >> 8 & 0x3F;
@@ -256,7 +278,7 @@ TEST(EepromChip, EveryPartWritesAndReadsBackByItsStrobeLine) {
         EXPECT_EQ(s.ReadBytes({0x0000, 0x0155, 0x0156, p.size / 2, top, (p.size | 0x0155) & 0x7FFF}),
                   (std::vector<uint8_t>{0x12, 0xA5, 0xFF, 0x00, 0x3C, 0xA5}))
             << p.name;
-        EXPECT_TRUE(s.chip->Events().empty()) << p.name << Joined(s.Violations()) << Joined(s.Warnings());
+        EXPECT_TRUE(NothingBesidesContention(*s.chip)) << p.name << Joined(s.Violations()) << Joined(s.Warnings());
         EXPECT_FALSE(s.chip->Powered()) << p.name;
     }
 }
@@ -323,6 +345,7 @@ TEST(EepromChip, WritesThePartCannotTakeAreRefusedAndRecorded) {
          {"write pulse without /CE at 0x0020"}, {}, 0x00},
         {"28C17", "first 5 ms after power-up",
          [&](Socket& s) {
+             s.Wait(k10ms);  // the 5 ms run from the supply coming on, not from the bench's start
              s.PrepareWriteLine();
              s.PowerOn(false);
              s.Outputs(false);
@@ -408,7 +431,7 @@ TEST(EepromChip, ReadsDuringTheWriteCyclePoll) {
         EXPECT_EQ(s.Read(), 0x35) << c.name;
         EXPECT_EQ(s.Read(), 0x35) << c.name;
         s.Rest();
-        EXPECT_TRUE(s.chip->Events().empty()) << c.name << Joined(s.Violations()) << Joined(s.Warnings());
+        EXPECT_TRUE(NothingBesidesContention(*s.chip)) << c.name << Joined(s.Violations()) << Joined(s.Warnings());
     }
 }
 
@@ -435,7 +458,7 @@ TEST(EepromChip, OneBytePerCycleKeepsOnly29C256sLastByteOfEachSector) {
         for (const auto& [address, value] : c.image) image[address] = value;
         EXPECT_EQ(std::vector<uint8_t>(s.chip->State().memory.begin(), s.chip->State().memory.begin() + 0xC0), image)
             << c.name << (c.sectorBytesLost ? ", strict" : ", lenient");
-        EXPECT_TRUE(s.chip->Events().empty()) << c.name << Joined(s.Violations());
+        EXPECT_TRUE(NothingBesidesContention(*s.chip)) << c.name << Joined(s.Violations());
     }
 }
 
@@ -498,6 +521,159 @@ TEST(EepromChip, WritePulsesShorterThanThePartsMinimumAreRefused) {
     }
 }
 
+// What the board must hold still while /WE is low: the part keeps the old byte.
+TEST(EepromChip, AGateThatClosesDuringTheWritePulseSpoilsIt) {
+    struct Case {
+        const char* name;
+        const char* what;
+        void (*during)(Wires&);
+        const char* violation;
+    };
+    const Case cases[] = {
+        {"28C64", "/OE low", [](Wires& w) { w.OutputEnable(true, 50); }, "/OE went low during the write pulse at 0x0010"},
+        {"29C256", "supply off", [](Wires& w) { w.Supply(false, 50); }, "supply switched off during the write pulse at 0x0010"},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<EepromChip> chip = EepromChip::Make(c.name);
+        chip->State().memory[0x10] = 0x00;
+        Wires wires(*chip, chip->Facts().strobe);
+        wires.Address(0x0010, 10 * kMs);
+        wires.Data(0x42, 0);
+        wires.WriteEnable(true, 100);
+        c.during(wires);
+        wires.WriteEnable(false, 500);
+        wires.Data(std::nullopt, 100);
+        EXPECT_EQ(chip->State().memory[0x10], 0x00) << c.name << ", " << c.what;
+        EXPECT_EQ(chip->Violations(), std::vector<std::string>{c.violation}) << c.name << ", " << c.what;
+    }
+}
+
+// A write pulse begins at the later fall of /CE and /WE, which takes the
+// address, and ends at the first rise, which takes the data; a pulse begun by
+// /CE meets the same gates as one begun by /WE.
+TEST(EepromChip, AWritePulseIsTheTimeCEAndWEAreBothLow) {
+    struct Case {
+        const char* name;
+        const char* what;
+        void (*steps)(Wires&);  // from power-up, /CE and /WE high
+        uint8_t at10, at11;     // both held 0x00
+        std::vector<std::string> violations;  // each holds its part
+    };
+    const Case cases[] = {
+        {"28C64", "/CE falls last: the address it found",
+         [](Wires& w) {
+             w.Address(0x0010, 10 * kMs);
+             w.Data(0x42, 0);
+             w.WriteEnable(true, 100);
+             w.ChipEnable(true, 100);
+             w.Address(0x0011, 100);
+             w.ChipEnable(false, 100);
+             w.WriteEnable(false, 100);
+         },
+         0x42, 0x00, {}},
+        {"2816", "/CE falls last, /WE rises first: the data then",
+         [](Wires& w) {
+             w.Address(0x0010, 10 * kMs);
+             w.Data(0x42, 0);
+             w.WriteEnable(true, 100);
+             w.ChipEnable(true, 100);
+             w.WriteEnable(false, 200);
+             w.Data(0x43, 100);
+             w.ChipEnable(false, 100);
+         },
+         0x42, 0x00, {}},
+        {"28C17", "/WE falls last, /CE rises first: the data then",
+         [](Wires& w) {
+             w.ChipEnable(true, 10 * kMs);
+             w.Address(0x0010, 100);
+             w.Data(0x42, 0);
+             w.WriteEnable(true, 100);
+             w.ChipEnable(false, 200);
+             w.Data(0x43, 100);
+             w.WriteEnable(false, 100);
+         },
+         0x42, 0x00, {}},
+        {"28C256", "/WE held low: a byte at each fall of /CE, one page",
+         [](Wires& w) {
+             w.WriteEnable(true, 10 * kMs);
+             w.Address(0x0010, 100);
+             w.Data(0x42, 0);
+             w.ChipEnable(true, 100);
+             w.ChipEnable(false, 200);
+             w.Address(0x0011, 100);
+             w.Data(0x43, 0);
+             w.ChipEnable(true, 50 * kUs);
+             w.ChipEnable(false, 200);
+             w.WriteEnable(false, 100);
+         },
+         0x42, 0x43, {}},
+        {"28C16", "/CE falls last, no supply",
+         [](Wires& w) {
+             w.Supply(false, 10 * kMs);
+             w.Address(0x0010, 100);
+             w.Data(0x42, 0);
+             w.WriteEnable(true, 100);
+             w.ChipEnable(true, 100);
+             w.ChipEnable(false, 200);
+         },
+         0x00, 0x00, {"write pulse with the supply off at 0x0010"}},
+        {"29C256", "/CE falls last, /OE low",
+         [](Wires& w) {
+             w.OutputEnable(true, 10 * kMs);
+             w.Address(0x0010, 100);
+             w.Data(0x42, 0);
+             w.WriteEnable(true, 100);
+             w.ChipEnable(true, 100);
+             w.ChipEnable(false, 200);
+         },
+         0x00, 0x00, {"write pulse while /OE is low at 0x0010"}},
+        {"28C64", "/CE falls last, in the write cycle",
+         [](Wires& w) {
+             w.ChipEnable(true, 10 * kMs);
+             w.Write(0x0010, 0x42, 100);
+             w.ChipEnable(false, 100);
+             w.Address(0x0011, 100);
+             w.Data(0x43, 0);
+             w.WriteEnable(true, 100);
+             w.ChipEnable(true, 100);
+             w.ChipEnable(false, 200);
+         },
+         0x42, 0x00, {"write pulse during the write cycle at 0x0011"}},
+        {"2864", "/CE falls last, 1 ms after power-up",
+         [](Wires& w) {
+             w.Supply(false, 10 * kMs);
+             w.Supply(true, 100);
+             w.Address(0x0010, 1 * kMs);
+             w.Data(0x42, 0);
+             w.WriteEnable(true, 0);
+             w.ChipEnable(true, 0);
+             w.ChipEnable(false, 200);
+         },
+         0x00, 0x00, {"write pulse 1.0 ms after power-up (at least 5.0 ms) at 0x0010"}},
+        {"28C64", "/CE low for less than the pulse's minimum",
+         [](Wires& w) {
+             w.Address(0x0010, 10 * kMs);
+             w.Data(0x42, 0);
+             w.WriteEnable(true, 100);
+             w.ChipEnable(true, 1000);
+             w.ChipEnable(false, 50);
+         },
+         0x00, 0x00, {"write pulse too short (50 ns, at least 100 ns) at 0x0010"}},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<EepromChip> chip = EepromChip::Make(c.name);
+        chip->State().memory[0x10] = chip->State().memory[0x11] = 0x00;
+        Wires wires(*chip, chip->Facts().strobe);
+        wires.ChipEnable(false, 0);
+        c.steps(wires);
+        const std::string what = std::string(c.name) + ", " + c.what;
+        EXPECT_EQ(chip->State().memory[0x10], c.at10) << what;
+        EXPECT_EQ(chip->State().memory[0x11], c.at11) << what;
+        EXPECT_TRUE(Match(chip->Violations(), c.violations)) << what << Joined(chip->Violations());
+        EXPECT_TRUE(WarningsBesidesContention(*chip).empty()) << what << Joined(chip->Warnings());
+    }
+}
+
 TEST(EepromChip, APartDrivesTheDataLinesOnlyWhenPoweredSelectedAndEnabled) {
     struct Case {
         const char* what;
@@ -534,7 +710,7 @@ TEST(EepromChip, APartDrivesTheDataLinesOnlyWhenPoweredSelectedAndEnabled) {
         s.Present(0x0010);
         EXPECT_EQ(s.Read(), c.read) << c.what;
         s.Rest();
-        EXPECT_TRUE(s.chip->Events().empty()) << c.what << Joined(s.Violations());
+        EXPECT_TRUE(NothingBesidesContention(*s.chip)) << c.what << Joined(s.Violations());
     }
 }
 

@@ -13,6 +13,7 @@
 #include "flash/FlashEntries.h"
 #include "flash/Passes.h"
 #include "flash/StandardFamily.h"
+#include "ContentionAside.h"
 #include "FakeMainView.h"
 #include "programs/corvina-cli/CorvinaCli.h"
 #include "TempFolder.h"
@@ -58,11 +59,11 @@ struct ChipBench {
 };
 
 // What the model may warn of when the routines run as designed: the board's
-// shortest pulse is longer than the WD erase wants, and the 20-pin lock pulse
-// is a tick over its 110 us.
+// shortest pulse is longer than the WD erase wants, the 20-pin lock pulse
+// is a tick over its 110 us, and the contention pinned in bus_contention_test.cpp.
 bool ExpectedWarning(const std::string& text) {
     return text.starts_with("erase pulse longer") || text.starts_with("Lock Bit-1 pulse longer") ||
-           text.starts_with("Lock Bit-2 pulse longer");
+           text.starts_with("Lock Bit-2 pulse longer") || IsContention(text);
 }
 
 void ExpectNoFault(const ChipBench& c, const std::string& what) {

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ContentionAside.h"
 #include "sim/BenchBoard.h"
 #include "sim/FlashChip.h"
 
@@ -314,7 +316,7 @@ public:
     }
 
     std::vector<std::string> Violations() const { return chip->Violations(); }
-    std::vector<std::string> Warnings() const { return chip->Warnings(); }
+    std::vector<std::string> Warnings() const { return WarningsBesidesContention(*chip); }
 
 private:
     uint32_t position_ = 0;
@@ -356,7 +358,7 @@ TEST(FlashChip, ReadsTheSignatureOfEveryChip) {
         Socket s(c.name);
         EXPECT_EQ(s.ReadBytes(c.addresses, s.modes.signature), c.bytes) << c.name;
         EXPECT_EQ(s.ReadAt(c.addresses[0]), 0xFF) << c.name << ": code, not signature, in the read mode";
-        EXPECT_TRUE(s.chip->Events().empty()) << c.name << Joined(s.Violations()) << Joined(s.Warnings());
+        EXPECT_TRUE(NothingBesidesContention(*s.chip)) << c.name << Joined(s.Violations()) << Joined(s.Warnings());
     }
 }
 
@@ -373,7 +375,7 @@ TEST(FlashChip, ProgramsEachByteAtItsAddressOnEveryChip) {
         EXPECT_EQ(s.ReadBytes({0x0000, 0x0001, 0x0002, top / 2 + 1, top}, s.modes.read),
                   (std::vector<uint8_t>{0x12, 0xA5, 0xFF, 0x00, 0x3C}))
             << c.name;
-        EXPECT_TRUE(s.chip->Events().empty()) << c.name << Joined(s.Violations()) << Joined(s.Warnings());
+        EXPECT_TRUE(NothingBesidesContention(*s.chip)) << c.name << Joined(s.Violations()) << Joined(s.Warnings());
     }
 }
 
@@ -579,6 +581,92 @@ TEST(FlashChip, PulsesOutsideTheirWidthAreRefusedOrWarnedOf) {
     }
 }
 
+// A 40-pin chip's socket lines set by hand, each change `after` ns after the
+// last: supply on in the write mode, PROG high, no programming voltage.
+class HandLines {
+public:
+    static constexpr uint8_t kWrite = 0x6D, kRead = 0x65, kErase = 0x15;  // the control register, supply on
+
+    explicit HandLines(FlashChip& chip) : chip_(chip) {
+        lines_.controlRegister = kWrite;
+        lines_.controlPort = 0x06;
+        Apply(1000);
+    }
+    void Mode(uint8_t controlRegister, uint64_t after = 1000) {
+        lines_.controlRegister = controlRegister;
+        Apply(after);
+    }
+    void Supply(bool on, uint64_t after = 1000) {
+        Mode(on ? lines_.controlRegister & 0x7F : lines_.controlRegister | 0x80, after);
+    }
+    void Vpp(bool on, uint64_t after = 1000) { Port(0x02, !on, after); }
+    void Prog(bool low, uint64_t after = 1000) { Port(0x01, low, after); }
+    void Address(uint8_t low, uint64_t after = 1000) {
+        lines_.addressLow = low;
+        Apply(after);
+    }
+    void Data(std::optional<uint8_t> value, uint64_t after = 1000) {
+        lines_.bus = value;
+        Apply(after);
+    }
+
+private:
+    void Port(uint8_t bit, bool set, uint64_t after) {
+        lines_.controlPort = set ? (lines_.controlPort | bit) : (lines_.controlPort & ~bit);
+        Apply(after);
+    }
+    void Apply(uint64_t after) { chip_.LinesChanged(lines_, now_ += after); }
+
+    FlashChip& chip_;
+    sim::SocketLines lines_;
+    uint64_t now_ = 0;
+};
+
+// What must hold still while PROG is low: a change loses the pulse, and nothing is programmed.
+TEST(FlashChip, AChangeWhilePROGIsLowLosesThePulse) {
+    using H = HandLines;
+    struct Case {
+        const char* name;
+        const char* what;
+        void (*before)(H&);  // with the programming voltage on, before PROG falls
+        void (*during)(H&);
+        std::vector<std::string> violations;
+    };
+    const auto nothing = [](H&) {};
+    const Case cases[] = {
+        {"89C52", "mode pins", nothing, [](H& h) { h.Mode(H::kRead); }, {"mode pins changed during the write pulse at 0x0010"}},
+        {"89C52", "address", nothing, [](H& h) { h.Address(0x11); }, {"address changed during the write pulse at 0x0010"}},
+        {"89S53", "data", nothing, [](H& h) { h.Data(0x40); }, {"data changed during the write pulse at 0x0010"}},
+        {"89C52", "programming voltage", nothing, [](H& h) { h.Vpp(false); },
+         {"programming voltage removed during the write pulse at 0x0010"}},
+        {"89S8252", "supply", nothing, [](H& h) { h.Supply(false); },
+         {"supply switched off during the write pulse at 0x0010", "supply switched off with the programming voltage applied"}},
+        {"89C55WD", "the erase cycle still running",  // it runs until the programming voltage goes
+         [](H& h) {
+             h.Mode(H::kErase);
+             h.Prog(true);
+             h.Prog(false, 300);
+             h.Mode(H::kWrite);
+         },
+         nothing, {"write pulse during erase cycle at 0x0010"}},
+        {"89C51", "a pulse begun in the read mode", [](H& h) { h.Mode(H::kRead); }, [](H& h) { h.Mode(H::kWrite); },
+         {"mode pins changed to a programming mode during a pulse"}},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<FlashChip> chip = FlashChip::Make(c.name);
+        H h(*chip);
+        h.Address(0x10);
+        h.Data(0x42);
+        h.Vpp(true, 100'000);
+        c.before(h);
+        h.Prog(true, 20'000);
+        c.during(h);
+        h.Prog(false);
+        EXPECT_EQ(chip->State().memory, std::vector<uint8_t>(chip->Size(), 0xFF)) << c.name << ", " << c.what;
+        EXPECT_EQ(chip->Violations(), c.violations) << c.name << ", " << c.what;
+    }
+}
+
 TEST(FlashChip, ProgrammingNeedsTheProgrammingVoltageAroundThePulse) {
     // No voltage at all: nothing changes, on every family.
     for (const char* name : {"89C52", "89C1051", "89S53", "89C55WD"}) {
@@ -725,12 +813,12 @@ TEST(FlashChip, TwentyPinChipsCountTheirAddressAndMirrorTheirData) {
     s.Mode(s.modes.read);
     s.board.ReadDataByte();
     EXPECT_EQ(s.board.DataByte, 0x01) << "mirrored back onto the bus";
-    EXPECT_TRUE(s.chip->Events().empty()) << Joined(s.Violations()) << Joined(s.Warnings());
+    EXPECT_TRUE(NothingBesidesContention(*s.chip)) << Joined(s.Violations()) << Joined(s.Warnings());
 
     // Advancing past the top is fine; using the position wraps and warns.
     for (uint32_t i = 0; i < s.chip->Size(); ++i) s.Advance();
     EXPECT_EQ(s.chip->Counter(), 0x400u);
-    EXPECT_TRUE(s.chip->Events().empty());
+    EXPECT_TRUE(NothingBesidesContention(*s.chip));
     EXPECT_EQ(s.ReadData(), 0x80);
     EXPECT_EQ(s.Warnings(), std::vector<std::string>{"counter past the top: 0x0400 wraps to 0x0000"});
 

@@ -1,0 +1,225 @@
+// How often and how long the board and the chip drive the data lines at once
+// in each routine, pinned as the routines are. Some of it is by design: an
+// EEPROM or WD read sends each address through the bus register with the
+// outputs enabled, the WD and 20-pin writes turn to their verify pass with the
+// last byte still on the bus, the ISP family puts its lock byte out while the
+// chip reads, and a 20-pin chip is still reading when the rest state begins. A
+// change to a routine's handling of the bus shows here as a change of count or
+// length.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "eeprom/EepromEntries.h"
+#include "flash/FlashEntries.h"
+#include "flash/Job.h"
+#include "shell/AppState.h"
+#include "sim/BenchBoard.h"
+#include "sim/EepromChip.h"
+#include "sim/FlashChip.h"
+
+namespace sim {
+void PrintTo(const ContentionTally& t, std::ostream* out) { *out << t.count << " for " << t.nanoseconds << " ns"; }
+}  // namespace sim
+
+namespace test {
+namespace {
+
+enum class Routine { BlankCheck, Read, Verify, Write, Erase, Signature, LockBits };
+
+std::string_view NameOf(Routine r) {
+    switch (r) {
+        case Routine::BlankCheck: return "BlankCheck";
+        case Routine::Read: return "Read";
+        case Routine::Verify: return "Verify";
+        case Routine::Write: return "Write";
+        case Routine::Erase: return "Erase";
+        case Routine::Signature: return "Signature";
+        case Routine::LockBits: return "LockBits";
+    }
+    return "";
+}
+
+struct Case {
+    const char* chip;
+    Routine routine;
+    sim::ContentionTally model;  // as the chip model records it
+    uint64_t bench;              // port accesses during which the bench saw both drive
+};
+
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+    return std::string(info.param.chip) + "_" + std::string(NameOf(info.param.routine));
+}
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.chip << " " << NameOf(c.routine); }
+
+// A byte for every address, none of them 0xFF.
+uint8_t Pattern(uint32_t a) { return static_cast<uint8_t>((a * 7 + 3) % 0xFF); }
+
+template <class Entry>
+uint16_t TypeOf(const char* chip, const Entry* (*find)(uint16_t)) {
+    uint16_t type = 0;
+    while (find(type)->chip != std::string_view(chip)) ++type;
+    return type;
+}
+
+// ---- The flash chips: one of each family
+
+const Case kFlashCases[] = {
+    // Standard: each address goes out with the outputs disabled.
+    {"89C52", Routine::BlankCheck, {0, 0}, 0},
+    {"89C52", Routine::Read, {0, 0}, 0},
+    {"89C52", Routine::Verify, {0, 0}, 0},
+    {"89C52", Routine::Write, {0, 0}, 0},
+    {"89C52", Routine::Signature, {0, 0}, 0},
+    {"89C52", Routine::LockBits, {0, 0}, 0},
+    // 20-pin: the rest state sends its low address while the chip still reads, and
+    // the write's turn to its verify pass meets the last byte still on the bus.
+    {"89C2051", Routine::BlankCheck, {1, 24000}, 4},
+    {"89C2051", Routine::Read, {1, 24000}, 4},
+    {"89C2051", Routine::Verify, {1, 24000}, 4},
+    {"89C2051", Routine::Write, {2, 40000}, 6},
+    {"89C2051", Routine::Signature, {1, 24000}, 4},
+    {"89C2051", Routine::LockBits, {0, 0}, 0},
+    // ISP: the lock byte goes onto the bus while the chip still reads its signature.
+    {"89S53", Routine::BlankCheck, {0, 0}, 0},
+    {"89S53", Routine::Read, {0, 0}, 0},
+    {"89S53", Routine::Verify, {0, 0}, 0},
+    {"89S53", Routine::Write, {0, 0}, 0},
+    {"89S53", Routine::Signature, {0, 0}, 0},
+    {"89S53", Routine::LockBits, {1, 208000}, 26},
+    // WD: each address goes out with the outputs enabled, so does the rest state's, and
+    // the turn to the verify pass meets the last byte still on the bus.
+    {"89C55WD", Routine::BlankCheck, {20481, 491544000}, 81924},
+    {"89C55WD", Routine::Read, {20481, 491544000}, 81924},
+    {"89C55WD", Routine::Verify, {20481, 491544000}, 81924},
+    {"89C55WD", Routine::Write, {20481, 491777734}, 81951},
+    {"89C55WD", Routine::Signature, {4, 96000}, 16},
+    {"89C55WD", Routine::LockBits, {0, 0}, 0},
+};
+
+class FlashContention : public testing::TestWithParam<Case> {};
+
+TEST_P(FlashContention, AsTheRoutineHasIt) {
+    const Case& c = GetParam();
+    const uint16_t type = TypeOf(c.chip, flash::FindDevice);
+    const flash::DeviceEntry& device = *flash::FindDevice(type);
+    const auto chip = sim::FlashChip::Make(c.chip);
+    sim::BenchBoard b;
+    flash::FlashSocket socket(b.board);
+    b.bench.Insert(chip.get());
+    b.bench.Claim(0x378);
+    flash::StartUpBoard(b.board);
+    b.timer.TimerInit();
+    flash::BoardIdle(socket, type);
+
+    shell::Buffer image;
+    image.fill(shell::kErasedEntry);
+    for (uint32_t a = 0; a < device.size; ++a) image[a] = Pattern(a);
+    if (c.routine == Routine::Read || c.routine == Routine::Verify)
+        for (uint32_t a = 0; a < device.size; ++a) chip->State().memory[a] = Pattern(a);
+    device::NoProgress progress;
+    const flash::Request request{type, image, progress};
+    chip->ClearEvents();
+    const uint64_t before = b.bench.Contentions();
+
+    std::string text = "OK";
+    switch (c.routine) {
+        case Routine::BlankCheck: text = flash::BlankCheckDevice(socket, request); break;
+        case Routine::Read: text = flash::ReadDevice(socket, request); break;
+        case Routine::Verify: text = flash::VerifyDevice(socket, request); break;
+        case Routine::Write: text = flash::WriteDevice(socket, request); break;
+        case Routine::Signature: flash::ReadSignature(socket, request); break;
+        case Routine::LockBits: {
+            // The lock programming alone, as a good write ends.
+            socket.DeviceType = type;
+            flash::Job job{socket, device, image, progress};
+            flash::RoutinesOf(device.family)
+                .programLockBits(job, flash::ProgramBitsFor(device, flash::kLockBit1 | flash::kLockBit2 | flash::kLockBit3));
+            socket.BoardIdle();
+            break;
+        }
+        case Routine::Erase: FAIL() << "Corvina has no Erase";
+    }
+    EXPECT_EQ(text, "OK");
+    EXPECT_EQ(chip->Contention(), c.model);
+    EXPECT_EQ(b.bench.Contentions() - before, c.bench);
+    EXPECT_EQ(chip->Violations(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(OneOfEachFamily, FlashContention, testing::ValuesIn(kFlashCases), CaseName);
+
+// ---- The EEPROMs: one of each signal scheme
+
+const Case kEepromCases[] = {
+    // Each address goes out with the outputs enabled, so does the rest state's.
+    {"28C16", Routine::BlankCheck, {2049, 49176000}, 8196},
+    {"28C16", Routine::Read, {2049, 49176000}, 8196},
+    {"28C16", Routine::Verify, {17, 408000}, 68},
+    {"28C16", Routine::Write, {17, 408000}, 68},
+    {"28C16", Routine::Erase, {2049, 49176000}, 8196},
+    {"28C64", Routine::BlankCheck, {8193, 196632000}, 32772},
+    {"28C64", Routine::Read, {8193, 196632000}, 32772},
+    {"28C64", Routine::Verify, {17, 408000}, 68},
+    {"28C64", Routine::Write, {17, 408000}, 68},
+    {"28C64", Routine::Erase, {8193, 196632000}, 32772},
+    {"29C256", Routine::BlankCheck, {32769, 786456000}, 131076},
+    {"29C256", Routine::Read, {32769, 786456000}, 131076},
+    {"29C256", Routine::Verify, {17, 408000}, 68},
+    {"29C256", Routine::Write, {17, 408000}, 68},
+    {"29C256", Routine::Erase, {32769, 786456000}, 131076},
+};
+
+class EepromContention : public testing::TestWithParam<Case> {};
+
+TEST_P(EepromContention, AsTheRoutineHasIt) {
+    const Case& c = GetParam();
+    const uint16_t type = TypeOf(c.chip, eeprom::FindDevice);
+    const eeprom::DeviceEntry& device = *eeprom::FindDevice(type);
+    const auto chip = sim::EepromChip::Make(c.chip);
+    sim::BenchBoard b;
+    eeprom::EepromSocket socket(b.board);
+    b.bench.Insert(chip.get());
+    b.bench.Claim(0x378);
+    eeprom::StartUpBoard(b.board);
+    b.timer.TimerInit();
+    eeprom::RestAtStart(socket);
+
+    // Write and verify take the buffer's first 16 bytes to 0x0100, which the 29C256
+    // keeps though it writes them one a cycle; the rest take the whole part.
+    chip->SetUnloadedSectorBytesLost(false);
+    shell::Buffer image;
+    image.fill(shell::kErasedEntry);
+    for (uint16_t i = 0; i < 16; ++i) image[i] = Pattern(i);
+    if (c.routine == Routine::Read) std::copy_n(image.begin(), 16, chip->State().memory.begin());
+    if (c.routine == Routine::Verify) std::copy_n(image.begin(), 16, chip->State().memory.begin() + 0x100);
+    const bool windowed = c.routine == Routine::Write || c.routine == Routine::Verify;
+    const eeprom::Window window = windowed ? eeprom::Window{0, 15, 0x100} : eeprom::Window{0, static_cast<uint16_t>(device.size - 1), 0};
+    device::NoProgress progress;
+    const eeprom::Request request{type, image, progress, window};
+    chip->ClearEvents();
+    const uint64_t before = b.bench.Contentions();
+
+    std::string text = "OK";
+    switch (c.routine) {
+        case Routine::BlankCheck: text = eeprom::BlankCheckDevice(socket, request); break;
+        case Routine::Read: eeprom::ReadDevice(socket, request); break;
+        case Routine::Verify: text = eeprom::VerifyDevice(socket, request); break;
+        case Routine::Write: text = eeprom::WriteDevice(socket, request); break;
+        case Routine::Erase: text = eeprom::EraseDevice(socket, request); break;
+        default: FAIL() << "Quillon has no such routine";
+    }
+    EXPECT_EQ(text, "OK");
+    EXPECT_EQ(chip->Contention(), c.model);
+    EXPECT_EQ(b.bench.Contentions() - before, c.bench);
+    EXPECT_EQ(chip->Violations(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(OneOfEachScheme, EepromContention, testing::ValuesIn(kEepromCases), CaseName);
+
+}  // namespace
+}  // namespace test
