@@ -78,7 +78,7 @@ const Case kCases[] = {
      },
      2,
      "standard input is closed",
-     {"", true}},
+     {"", true, ""}},
     {"an empty file", kCorvina, [](Chips& c) { return Write(c, "89C2051", "empty.hex", ""); }, 2, "holds no data"},
     {"a hex file without data", kCorvina, [](Chips& c) { return Write(c, "89C2051", "end.hex", ":00000001FF\r\n"); }, 2,
      "holds no data"},
@@ -314,11 +314,11 @@ TEST(Locks, AChipFolderIsLockedByItsCanonicalPath) {
 // reads them back. The routine gives the fuse its pulse whenever it programs
 // anything: without --isp that pulse disables the fuse, with it enables it.
 TEST(ProgramBits, AWriteProgramsTheLockBitsAndTheFuseChosen) {
-    struct Case {
+    struct BitsCase {
         std::vector<std::string> bits;
         const char* lines;  // Lock Bit-1, -2, -3 and the ISP fuse as the report shows them
     };
-    const Case cases[] = {
+    const BitsCase cases[] = {
         {{"--lock", "2"}, "Lock Bit-1    OFF\nLock Bit-2    ON\nLock Bit-3    OFF\nISP Bit         OFF"},
         {{"--isp"}, "Lock Bit-1    OFF\nLock Bit-2    OFF\nLock Bit-3    OFF\nISP Bit         ON"},
         {{"--isp", "--lock", "1,3"}, "Lock Bit-1    ON\nLock Bit-2    OFF\nLock Bit-3    ON\nISP Bit         ON"},
@@ -326,7 +326,7 @@ TEST(ProgramBits, AWriteProgramsTheLockBitsAndTheFuseChosen) {
     };
     Bench bench;
     const std::string image = bench.folder.Write("a.bin", Pattern(0x3000));
-    for (const Case& c : cases) {
+    for (const BitsCase& c : cases) {
         std::vector<std::string> args{"-d", "89S53"};
         args.insert(args.end(), c.bits.begin(), c.bits.end());
         args.insert(args.end(), {"write", image});

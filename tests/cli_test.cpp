@@ -277,7 +277,7 @@ TEST(Cli, ADumpOfTheSocketLines) {
 TEST(Cli, StandardInputAndOutputCarryIntelHex) {
     Bench bench;
     const std::string image = Pattern(0x400, 9);
-    auto r = bench.Run(CORVINA_CLI_EXE, {"-q", "-d", "89C1051", "write", "-"}, {HexOf(image)});
+    auto r = bench.Run(CORVINA_CLI_EXE, {"-q", "-d", "89C1051", "write", "-"}, {HexOf(image), false, ""});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "") << "quiet";
     r = bench.Run(CORVINA_CLI_EXE, {"-d", "89C1051", "read", "-"});

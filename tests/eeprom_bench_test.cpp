@@ -112,14 +112,16 @@ TEST_P(EveryPart, WritesReadsErasesAndVerifiesItsWindow) {
         const uint8_t expected = inWindow ? static_cast<uint8_t>(0xA0 + (a - 0x100) / step) : 0xFF;
         ASSERT_EQ(p.chip->State().memory[a], expected) << what << " at " << a;
     }
-    if (p.type != AT29C256) EXPECT_EQ(p.Verify({0x10, 0x1F, 0x100}), "OK") << what;
+    if (p.type != AT29C256) {
+        EXPECT_EQ(p.Verify({0x10, 0x1F, 0x100}), "OK") << what;
+    }
     ExpectNoFault(p, what);
 }
 
 INSTANTIATE_TEST_SUITE_P(QuillonBench, EveryPart,
                          ::testing::Values(AT28C16, AT28C17, AT28C64, AT28C256, AT29C256, X2816, X2817, X2864),
-                         [](const ::testing::TestParamInfo<uint16_t>& info) {
-                             return std::string(eeprom::FindDevice(info.param)->chip);
+                         [](const ::testing::TestParamInfo<uint16_t>& testInfo) {
+                             return std::string(eeprom::FindDevice(testInfo.param)->chip);
                          });
 
 // A wrong byte at the first, a middle and the last address: every pass that
@@ -162,9 +164,9 @@ TEST_P(WrongPartByte, EveryCheckFindsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(QuillonBench, WrongPartByte, ::testing::ValuesIn(kWrongBytes),
-                         [](const ::testing::TestParamInfo<WrongByte>& info) {
-                             return std::string(eeprom::FindDevice(info.param.type)->chip) + "_" +
-                                    Hex(info.param.address, 4);
+                         [](const ::testing::TestParamInfo<WrongByte>& testInfo) {
+                             return std::string(eeprom::FindDevice(testInfo.param.type)->chip) + "_" +
+                                    Hex(testInfo.param.address, 4);
                          });
 
 TEST(QuillonBench, A29C256SectorWrittenByteByByteKeepsItsLastByteOnly) {

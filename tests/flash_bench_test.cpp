@@ -149,8 +149,8 @@ TEST_P(EveryChip, TakesItsImageGivesItBackAndNamesItself) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FlashBench, EveryChip, ::testing::ValuesIn(kSignatures),
-                         [](const ::testing::TestParamInfo<SignatureCase>& info) {
-                             return std::string(flash::FindDevice(info.param.type)->chip);
+                         [](const ::testing::TestParamInfo<SignatureCase>& testInfo) {
+                             return std::string(flash::FindDevice(testInfo.param.type)->chip);
                          });
 
 // A wrong byte at the first, a middle and the last address: every pass that
@@ -186,9 +186,9 @@ TEST_P(WrongChipByte, EveryCheckFindsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FlashBench, WrongChipByte, ::testing::ValuesIn(kWrongBytes),
-                         [](const ::testing::TestParamInfo<WrongByte>& info) {
-                             return std::string(flash::FindDevice(info.param.type)->chip) + "_" +
-                                    Hex(info.param.address, 4);
+                         [](const ::testing::TestParamInfo<WrongByte>& testInfo) {
+                             return std::string(flash::FindDevice(testInfo.param.type)->chip) + "_" +
+                                    Hex(testInfo.param.address, 4);
                          });
 
 // The SRecord file's 3000 bytes at 0x2345, with the chip empty below them.
@@ -304,7 +304,9 @@ TEST(FlashBench, AFaultyChipOrBoardFailsTheWriteAtItsFirstBadByte) {
         for (uint16_t a = 0; a < 4; ++a) c.image[a] = static_cast<uint16_t>(0x10 + a);
         k.fault(c);
         EXPECT_EQ(c.Write(), k.result) << k.name;
-        if (k.violation) EXPECT_TRUE(Recorded(c, k.violation)) << k.name;
+        if (k.violation) {
+            EXPECT_TRUE(Recorded(c, k.violation)) << k.name;
+        }
     }
 }
 
