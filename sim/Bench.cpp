@@ -24,7 +24,8 @@ std::string Bench::Claim(uint16_t) {
 }
 
 void Bench::Record(uint16_t port, uint8_t value, bool write) {
-    now_ += kPortAccessNanoseconds;
+    now_ += accessNanoseconds_;
+    if (stallIn_ && --stallIn_ == 0) now_ += stall_;
     ++accesses_;
     if (!claimed_) ++unclaimed_;
     (write ? writes_ : reads_)[port & 0x3FF]++;

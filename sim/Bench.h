@@ -86,7 +86,15 @@ public:
     void BoardPowersUp(bool level);
     void TimerNeverFires(bool never) { timerDead_ = never; }
     void TimerAlwaysHigh(bool high) { timerStuckHigh_ = high; }  // as a port that reads all ones
-    void SystemControlBits(uint8_t bits) { port61_ = bits; }  // what port 0x61 reads besides gate, speaker, output
+    void SystemControlBits(uint8_t bits) { port61_ = bits; }
+    // A slower port (a card behind a slow bridge): every access takes this long.
+    void AccessTakes(uint64_t nanoseconds) { accessNanoseconds_ = nanoseconds; }
+    // The program held up once by the system, for `nanoseconds`, after its next
+    // `accesses` port accesses.
+    void StallAfter(uint64_t accesses, uint64_t nanoseconds) {
+        stallIn_ = accesses;
+        stall_ = nanoseconds;
+    }  // what port 0x61 reads besides gate, speaker, output
     uint8_t Port61Written() const { return port61Written_; }
 
     // The 8254 channel 2 as last programmed.
@@ -108,6 +116,9 @@ private:
     std::string lockName_;
     bool claimed_ = false;
     uint64_t now_ = 0;
+    uint64_t accessNanoseconds_ = kPortAccessNanoseconds;
+    uint64_t stallIn_ = 0;
+    uint64_t stall_ = 0;
     uint64_t accesses_ = 0;
     uint64_t unclaimed_ = 0;
 

@@ -189,6 +189,14 @@ void EepromChip::Refuse(const Pulse& pulse, uint64_t now, bool meant) {
     }
 }
 
+// What a reprogrammed byte that was not loaded reads: neither what it held
+// nor the erased 0xFF, and not what it held before the last cycle either, so
+// that no routine passes by luck.
+uint8_t EepromChip::Indeterminate(uint8_t old) {
+    const uint8_t value = static_cast<uint8_t>(old + 0x5B);
+    return value == 0xFF ? 0x00 : value;
+}
+
 // The byte goes to the page being loaded, or starts a new cycle; either way the
 // window (and the cycle after it) runs from this rise.
 void EepromChip::Load(uint32_t address, uint8_t data, uint64_t now) {
@@ -197,9 +205,10 @@ void EepromChip::Load(uint32_t address, uint8_t data, uint64_t now) {
         pageBase_ = address & ~pageMask_;
         loaded_ = 0;
         loading_ = loadWindow_ > 0;
+        ++writeCycles_;
         if (part_.wholeSector && sectorBytesLost_)
             for (uint32_t a = pageBase_; a <= pageBase_ + pageMask_; ++a)
-                if (!Stuck(a)) state_.memory[a] = 0xFF;
+                if (!Stuck(a)) state_.memory[a] = Indeterminate(state_.memory[a]);
     }
     if (!Stuck(address)) state_.memory[address] = data;
     loaded_ |= uint64_t{1} << (address & pageMask_);

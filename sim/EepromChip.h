@@ -69,12 +69,17 @@ public:
     const EepromChipState& State() const { return state_; }
 
 
-    // Faults for tests: a slower (or faster) write cycle; a byte whose writes change nothing.
+    // Faults for tests: a slower (or faster: a typical part) write cycle; a part
+    // whose cycle never ends; a byte whose writes change nothing.
     void SetWriteCycle(uint64_t nanoseconds) { writeCycle_ = nanoseconds; }
+    void NeverEndsItsCycle() { writeCycle_ = uint64_t{1} << 60; }
     void WillNotProgram(uint32_t address) { stuck_.push_back(address); }
     // Whole-sector parts (29C256): the bytes of a sector not loaded in its cycle are
-    // indeterminate afterwards. Strict (the default) they read 0xFF; otherwise they keep their value.
+    // indeterminate afterwards. Strict (the default) they read neither 0xFF nor
+    // what they held; otherwise they keep their value.
     void SetUnloadedSectorBytesLost(bool lost) { sectorBytesLost_ = lost; }
+    // Write cycles begun since the part was made: one per page load.
+    uint64_t WriteCycles() const { return writeCycles_; }
 
     bool Powered() const { return powered_; }
     bool Busy(uint64_t now) const { return now < busyUntil_; }  // loading a page or in the write cycle
@@ -109,6 +114,7 @@ private:
     void Load(uint32_t address, uint8_t data, uint64_t now);
     void Spoil(uint64_t now, std::string_view what);
     uint8_t Poll(bool read);
+    static uint8_t Indeterminate(uint8_t old);
 
 
     const EepromFacts& part_;
@@ -118,6 +124,7 @@ private:
     uint64_t writeCycle_;
     std::vector<uint32_t> stuck_;
     bool sectorBytesLost_ = true;
+    uint64_t writeCycles_ = 0;
 
     // What the part last saw.
     bool powered_ = false, writeStrobe_ = false, chipEnabled_ = false;

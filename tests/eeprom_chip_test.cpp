@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -270,6 +271,7 @@ TEST(EepromChip, EveryPartWritesAndReadsBackByItsStrobeLine) {
         s.chip->State().memory[0x0155] = 0x5A;  // overwritten, not ANDed: the part erases the byte itself
         // The top address needs every address line the part has; each byte in a sector of its own.
         const std::vector<std::pair<uint32_t, uint8_t>> bytes = {{0x0000, 0x12}, {0x0155, 0xA5}, {p.size / 2, 0x00}, {top, 0x3C}};
+        s.chip->SetUnloadedSectorBytesLost(false);  // the 29C256's sectors keep their other bytes
         s.WriteBytes(bytes);
         std::vector<uint8_t> image(p.size, 0xFF);
         for (const auto& [address, value] : bytes) image[address] = value;
@@ -444,7 +446,7 @@ TEST(EepromChip, OneBytePerCycleKeepsOnly29C256sLastByteOfEachSector) {
     };
     const std::vector<std::pair<uint32_t, uint8_t>> written = {{0x3E, 0x3E}, {0x3F, 0x3F}, {0x40, 0x40}, {0x41, 0x41}, {0x42, 0x42}};
     const Case cases[] = {
-        {"29C256", true, {{0x3F, 0x3F}, {0x42, 0x42}}, 0xFF},
+        {"29C256", true, {{0x3F, 0x3F}, {0x42, 0x42}}, 0},  // the rest: neither 0x00 nor 0xFF
         {"29C256", false, written, 0x00},
         {"28C256", true, written, 0x00},
     };
@@ -453,11 +455,18 @@ TEST(EepromChip, OneBytePerCycleKeepsOnly29C256sLastByteOfEachSector) {
         s.chip->SetUnloadedSectorBytesLost(c.sectorBytesLost);
         std::fill_n(s.chip->State().memory.begin(), 0xC0, 0x00);
         s.WriteBytes(written);
-        std::vector<uint8_t> image(0xC0, 0x00);
-        std::fill_n(image.begin(), 0x80, c.rest);
-        for (const auto& [address, value] : c.image) image[address] = value;
-        EXPECT_EQ(std::vector<uint8_t>(s.chip->State().memory.begin(), s.chip->State().memory.begin() + 0xC0), image)
-            << c.name << (c.sectorBytesLost ? ", strict" : ", lenient");
+        const bool indeterminate = std::string_view(c.name) == "29C256" && c.sectorBytesLost;
+        for (uint32_t a = 0; a < 0xC0; ++a) {
+            uint8_t expected = a < 0x80 ? c.rest : 0x00;
+            for (const auto& [address, value] : c.image)
+                if (address == a) expected = value;
+            const uint8_t held = s.chip->State().memory[a];
+            const std::string what = std::string(c.name) + (c.sectorBytesLost ? ", strict, " : ", lenient, ") + std::to_string(a);
+            if (indeterminate && a < 0x80 && a != 0x3F && a != 0x42)
+                EXPECT_TRUE(held != 0x00 && held != 0xFF) << what;
+            else
+                EXPECT_EQ(held, expected) << what;
+        }
         EXPECT_TRUE(NothingBesidesContention(*s.chip)) << c.name << Joined(s.Violations());
     }
 }
