@@ -41,6 +41,9 @@ public:
     void Delay10ms() { board_.Delays().Delay10ms(); }
     void Delay500ms() { board_.Delays().Delay500ms(); }
     void DelayWrite(uint16_t ticks) { board_.Delays().DelayWrite(ticks); }
+    uint64_t ClockNow() { return board_.Delays().Now(); }
+    // Port writes without the settling tick while the returned scope lives.
+    io::Board::Unsettled WithoutSettling() { return io::Board::Unsettled(board_); }
 
 protected:
     io::Board& board_;

@@ -13,6 +13,10 @@ namespace device {
 // that changes it (programs or erases).
 enum class Pass : uint8_t { Reading, Changing };
 
+// Why a failed outcome failed: a byte that read wrong, a write cycle the part
+// never ended, or a port too slow for the part's page loads.
+enum class Cause : uint8_t { WrongByte, CycleNotEnded, PortTooSlow };
+
 struct Outcome {
     bool good = true;
     uint16_t address = 0;   // the first failing address, or the first one a stop left undone
@@ -20,6 +24,8 @@ struct Outcome {
     uint8_t expected = 0;   // the buffer's byte there (verify and write)
     bool stopped = false;   // stopped on request before `address`, in a pass of kind `pass`
     Pass pass = Pass::Reading;
+    Cause cause = Cause::WrongByte;
+    uint64_t nanoseconds = 0;  // CycleNotEnded: how long it was waited for; PortTooSlow: the fastest byte load
 
     static Outcome Good() { return {}; }
     static Outcome FailedAt(uint32_t address, uint16_t read, uint16_t expected = 0xFF) {
@@ -27,6 +33,18 @@ struct Outcome {
     }
     static Outcome StoppedAt(uint32_t address, Pass pass) {
         return {false, static_cast<uint16_t>(address), 0, 0, true, pass};
+    }
+    static Outcome CycleNotEndedAt(uint32_t address, uint64_t waited) {
+        Outcome o = FailedAt(address, 0, 0);
+        o.cause = Cause::CycleNotEnded;
+        o.nanoseconds = waited;
+        return o;
+    }
+    static Outcome PortTooSlowAt(uint32_t address, uint64_t byteLoad) {
+        Outcome o = FailedAt(address, 0, 0);
+        o.cause = Cause::PortTooSlow;
+        o.nanoseconds = byteLoad;
+        return o;
     }
     bool operator==(const Outcome&) const = default;
 };

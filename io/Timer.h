@@ -29,6 +29,9 @@ public:
     void Delay10ms() { TimerDelay(11932); }
     void Delay500ms();
     void DelayWrite(uint16_t writeDelayTicks) { TimerDelay(writeDelayTicks); }
+    // The time on the clock the waits fall back on, in nanoseconds: for
+    // measuring how long a run of port writes took.
+    uint64_t Now() { return clock_.Now(); }
 
     uint16_t Port61Shadow() const { return port61Shadow_; }
     // How many waits the channel never finished, so the clock had to; after the

@@ -7,16 +7,20 @@ uint16_t With(uint16_t v, uint16_t bits, bool on) { return on ? (v | bits) : (v 
 
 }  // namespace
 
+void Board::Settle(void (Timer::*settle)()) {
+    if (settling_ || settle != &Timer::DelayTick) (timer_.*settle)();
+}
+
 void Board::WriteData(uint16_t& v) {
     DataPortShadow = v;
     port_.PortOut(PortBase, v);
-    timer_.DelayTick();
+    Settle(&Timer::DelayTick);
 }
 
 void Board::WriteControl(uint16_t value, void (Timer::*settle)()) {
     ControlPortShadow = value & 0xFFFF;
     port_.PortOut(PortBase + 2, ControlPortShadow);
-    (timer_.*settle)();
+    Settle(settle);
 }
 
 void Board::WriteShadows() {

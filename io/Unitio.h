@@ -1,6 +1,7 @@
 // The programmer boards' register protocol: the program's images of the
 // board's registers and the byte transfers and line operations that every
-// device routine is built from. Each port write is followed by one timer tick.
+// device routine is built from. Each port write is followed by one timer tick,
+// the settling wait, except inside a `Unsettled` scope.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +62,21 @@ public:
     PortIo& Port() { return port_; }
     Timer& Delays() { return timer_; }
 
+    // While one lives, port writes follow each other without the settling
+    // tick: for a page load, whose bytes must follow each other faster than
+    // the ticks allow. Waits asked for by name still wait.
+    class Unsettled {
+    public:
+        explicit Unsettled(Board& board) : board_(board), was_(board.settling_) { board.settling_ = false; }
+        ~Unsettled() { board_.settling_ = was_; }
+        Unsettled(const Unsettled&) = delete;
+        Unsettled& operator=(const Unsettled&) = delete;
+
+    private:
+        Board& board_;
+        bool was_;
+    };
+
     // Data-port bits.
     static constexpr uint16_t kSerialData = 0x01, kBusClock = 0x02, kBusHeld = 0x04, kBusCapture = 0x08,
                               kBusRelease = 0x10, kChainClock = 0x20, kHighLatch = 0x40, kControlLatch = 0x80;
@@ -75,8 +91,11 @@ private:
     void ChainShift(uint16_t byte, uint16_t latch);
     void ShiftInThroughStatus(uint16_t& v);
 
+    void Settle(void (Timer::*settle)());
+
     PortIo& port_;
     Timer& timer_;
+    bool settling_ = true;
 };
 
 }  // namespace io
