@@ -5,23 +5,26 @@
 namespace eeprom {
 namespace {
 
+// The 28C64's later "B" parts and the 2816, 2817 and 2864 (for which the
+// program chooses 10 msec itself) may take 10 ms a cycle.
 constexpr std::array<DeviceEntry, 8> kDevices{{
-    {"  28C16", "28C16", 0x0800, Scheme::WeOnA11, Slot::A, false},
-    {"  28C17", "28C17", 0x0800, Scheme::WeOnStrobe, Slot::B, false},
-    {"  28C64", "28C64", 0x2000, Scheme::WeOnStrobe, Slot::C, false},
-    {"  28C256", "28C256", 0x8000, Scheme::WeOnStrobe, Slot::D, false},
-    {"  29C256", "29C256", 0x8000, Scheme::WeOnA14, Slot::E, false},
-    {"  2816", "2816", 0x0800, Scheme::WeOnA11, Slot::A, true},
-    {"  2817", "2817", 0x0800, Scheme::WeOnStrobe, Slot::B, true},
-    {"  2864", "2864", 0x2000, Scheme::WeOnStrobe, Slot::C, true},
+    {"  28C16", "28C16", 0x0800, Scheme::WeOnA11, Slot::A, false, 1, false, 1},
+    {"  28C17", "28C17", 0x0800, Scheme::WeOnStrobe, Slot::B, false, 1, false, 1},
+    {"  28C64", "28C64", 0x2000, Scheme::WeOnStrobe, Slot::C, false, 1, false, 10},
+    {"  28C256", "28C256", 0x8000, Scheme::WeOnStrobe, Slot::D, false, 64, false, 10},
+    {"  29C256", "29C256", 0x8000, Scheme::WeOnA14, Slot::E, false, 64, true, 10},
+    {"  2816", "2816", 0x0800, Scheme::WeOnA11, Slot::A, true, 1, false, 10},
+    {"  2817", "2817", 0x0800, Scheme::WeOnStrobe, Slot::B, true, 1, false, 10},
+    {"  2864", "2864", 0x2000, Scheme::WeOnStrobe, Slot::C, true, 1, false, 10},
 }};
 
-constexpr std::array<WriteDelay, 5> kWriteDelays{{
+constexpr std::array<WriteDelay, 6> kWriteDelays{{
     {"   1  msec", 1193},
     {"   2  msec", 2387},
     {"   3  msec", 3579},
     {"   5  msec", 5965},
     {"  10 msec", 11932},
+    {"Auto", kPolledTicks},
 }};
 
 }  // namespace

@@ -21,12 +21,19 @@ struct DeviceEntry {
     Scheme scheme;
     Slot slot;
     bool forcesLongDelay;       // choosing it selects the 10 msec write delay
+    // How the part writes, by its datasheet.
+    uint8_t pageBytes;          // bytes one write cycle takes (A6 up fixed); 1: no page mode
+    bool wholeSector;           // each cycle reprograms its whole page: bytes not loaded are lost
+    uint8_t writeCycleMs;       // the longest write cycle of the parts sold under the name
 };
 
 struct WriteDelay {
     std::string_view listText;  // cboWriteDelay item
-    uint16_t ticks;             // WriteDelayTicks, 1193182 Hz timer ticks
+    uint16_t ticks;             // WriteDelayTicks, 1193182 Hz timer ticks; kPolledTicks for Auto
 };
+
+// "Auto": no fixed wait; each write cycle ends when the part says it is done.
+inline constexpr uint16_t kPolledTicks = 0;
 
 std::span<const DeviceEntry> Catalogue();
 const DeviceEntry* FindDevice(uint16_t deviceType);
@@ -35,5 +42,10 @@ std::span<const WriteDelay> WriteDelays();
 const WriteDelay* FindWriteDelay(uint16_t writeDelayIndex);
 
 inline constexpr uint16_t kLongDelayIndex = 4;  // "  10 msec"
+inline constexpr uint16_t kAutoDelayIndex = 5;  // "Auto"
+
+// How long a write cycle may run before the part is given up on: its longest
+// cycle and half again, for a part at the edge of its supply or temperature.
+inline uint64_t WriteCycleTimeoutNs(const DeviceEntry& device) { return device.writeCycleMs * 1'500'000ull; }
 
 }  // namespace eeprom

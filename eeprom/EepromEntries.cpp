@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "device/HexText.h"
+#include "eeprom/ProgramPass.h"
 
 namespace eeprom {
 namespace {
@@ -38,6 +39,27 @@ std::string MismatchText(const char* what, const Outcome& outcome) {
 }
 
 std::string Ok() { return device::kResultOk; }
+
+std::string Milliseconds(uint64_t ns) {
+    const uint64_t tenths = (ns + 50'000) / 100'000;
+    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " ms";
+}
+
+// A changing pass that gave up without a wrong byte to show, or "".
+std::string GaveUpText(const Job& job, const Outcome& outcome, const char* leftAs) {
+    switch (outcome.cause) {
+        case device::Cause::WrongByte: return {};
+        case device::Cause::CycleNotEnded:
+            return "The part did not finish its write cycle at " + Hex4(outcome.address) + " within " +
+                   Milliseconds(outcome.nanoseconds) + "\nThe chip is " + leftAs + ".";
+        case device::Cause::PortTooSlow:
+            return "The port is too slow for the " + std::string(job.chip.chip) + "'s page loads: a byte took " +
+                   std::to_string((outcome.nanoseconds + 500) / 1000) + " µs to load at " + Hex4(outcome.address) +
+                   ", and the part waits " + std::to_string(kByteLoadWindowNs / 1000) +
+                   " µs for the next\nThe chip is " + leftAs + ".";
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -84,6 +106,7 @@ std::string WriteDevice(EepromSocket& socket, const Request& request) {
         if (std::string refused = WindowError(job.chip, job.window); !refused.empty()) return refused;
         const Outcome outcome = Write(job);
         if (outcome.stopped) return device::StoppedText(outcome, device::Command::Write);
+        if (std::string gaveUp = GaveUpText(job, outcome, "partly written"); !gaveUp.empty()) return gaveUp;
         return outcome.good ? Ok() : MismatchText("Program Verify Error", outcome);
     });
 }
@@ -101,6 +124,7 @@ std::string EraseDevice(EepromSocket& socket, const Request& request) {
     return WithJob(socket, request, [](Job& job) {
         const Outcome outcome = Erase(job);
         if (outcome.stopped) return device::StoppedText(outcome, device::Command::Erase);
+        if (std::string gaveUp = GaveUpText(job, outcome, "partly erased"); !gaveUp.empty()) return gaveUp;
         return outcome.good ? Ok() : FailureText("Erasing Error", outcome);
     });
 }

@@ -1,28 +1,14 @@
 #include "eeprom/EepromRoutines.h"
 
+#include <vector>
+
+#include "eeprom/ByteCounter.h"
+#include "eeprom/ProgramPass.h"
+
 namespace eeprom {
 namespace {
 
 using device::Outcome;
-
-// Progress as these routines count it: the block of the first address, then
-// before every 256th byte the block of that byte's address.
-class ByteCounter {
-public:
-    ByteCounter(device::ProgressSink& progress, uint32_t first) : progress_(progress) { Show(first); }
-    void Next(uint32_t address) {
-        if (count_ == 256) Show(address);
-        ++count_;
-    }
-
-private:
-    void Show(uint32_t address) {
-        progress_.ShowProgress(static_cast<uint16_t>(address | 0xFF));
-        count_ = 0;
-    }
-    device::ProgressSink& progress_;
-    int count_ = 0;
-};
 
 // The supply on (the write strobe inactive before it comes up), the outputs
 // enabled for reading or disabled for programming, and the chip selected.
@@ -57,10 +43,15 @@ Outcome CheckPass(Job& job, Check check, uint32_t first, uint32_t bufferFirst, u
     return Outcome::Good();
 }
 
-// A pass that changes the chip, stopped on request: the board at rest at once.
-Outcome RestAfterStop(EepromSocket& s, const Outcome& stopped) {
+// A pass that changes the chip ended early (stopped on request, or given up):
+// the board at rest at once. The outputs are enabled first, as after a check
+// pass, so that the rest state's write strobe, which on some schemes goes
+// active while the supply is still on, meets /OE low and writes nothing.
+Outcome RestAfterChanging(EepromSocket& s, const Outcome& outcome) {
+    s.ReleaseBus();
+    s.EnableDeviceOutput();
     s.BoardIdle();
-    return stopped;
+    return outcome;
 }
 
 uint32_t WindowBytes(const Window& w) { return static_cast<uint32_t>(w.bufferEnd - w.bufferStart) + 1; }
@@ -119,16 +110,8 @@ Outcome Write(Job& job) {
     const Window& w = job.window;
     ByteCounter counter(job.progress, w.deviceStart);
     PowerUp(s, Outputs::Disabled);
-    for (uint32_t i = 0; i < WindowBytes(w); ++i) {
-        const uint32_t a = w.deviceStart + i;
-        if (job.progress.StopRequested()) return RestAfterStop(s, Outcome::StoppedAt(a, device::Pass::Changing));
-        counter.Next(a);
-        s.PresentAddress(a);
-        s.DataByte = job.image[w.bufferStart + i];
-        s.ShiftOutData();  // the bus register drives the byte
-        s.PulseWrite();
-        s.DelayWrite(job.writeDelayTicks);
-    }
+    const Outcome written = ProgramPass(job, w.deviceStart, job.image.subspan(w.bufferStart, WindowBytes(w)), counter);
+    if (!written.good) return RestAfterChanging(s, written);
     ByteCounter check = StartCheckPass(job, w.deviceStart);
     const Outcome outcome = CheckPass(job, Check::Compare, w.deviceStart, w.bufferStart, WindowBytes(w), check);
     s.BoardIdle();  // after the last byte or the first failing one
@@ -139,15 +122,9 @@ Outcome Erase(Job& job) {
     EepromSocket& s = job.s;
     ByteCounter counter(job.progress, 0);
     PowerUp(s, Outputs::Disabled);
-    s.DataByte = 0xFF;
-    for (uint32_t a = 0; a < job.chip.size; ++a) {
-        if (job.progress.StopRequested()) return RestAfterStop(s, Outcome::StoppedAt(a, device::Pass::Changing));
-        counter.Next(a);
-        s.PresentAddress(a);
-        s.ShiftOutData();
-        s.PulseWrite();
-        s.DelayWrite(job.writeDelayTicks);
-    }
+    const std::vector<uint16_t> blank(job.chip.size, 0xFF);
+    const Outcome erased = ProgramPass(job, 0, blank, counter);
+    if (!erased.good) return RestAfterChanging(s, erased);
     ByteCounter check = StartCheckPass(job, 0);
     const Outcome outcome = CheckPass(job, Check::Blank, 0, 0, job.chip.size, check);
     s.BoardIdle();  // after the last byte or the first failing one

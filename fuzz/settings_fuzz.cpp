@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "FakeMainView.h"
+#include "eeprom/EepromCatalogue.h"
 #include "shell/CorvinaMain.h"
 #include "shell/QuillonMain.h"
 #include "sim/BenchBoard.h"
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sim::BenchBoard board;
         shell::QuillonMain quillon(state, view, {board.bench, board.timer, board.board}, location);
         quillon.FormCreate();
-        Check(state.DeviceType <= 7 && state.WriteDelayIndex <= 4);
+        Check(state.DeviceType <= 7 && state.WriteDelayIndex <= eeprom::kAutoDelayIndex);
         Check(state.BufferEnd == state.DeviceSize - 1);
     }
     return 0;

@@ -29,7 +29,9 @@ Options:
                            (AT prefix optional)
   -p, --port PORT          lpt1 (default), lpt2, lpt3, or 0x378, 0x278, 0x3BC; a port
                            card by its device, /dev/parportN, or its address
-      --delay MS           write delay per byte: 1, 2, 3, 5 or 10 (default)
+      --delay MS           write delay per byte: 1, 2, 3, 5 or 10 (default), or auto:
+                           each write cycle ended when the part says it is done,
+                           a 64-byte page per cycle on the 28C256
       --buffer-start HEX   first buffer address of the window (default 0)
       --buffer-end HEX     last buffer address of the window (default the device's last)
       --device-start HEX   the chip address that takes the buffer start (default 0)
@@ -67,14 +69,15 @@ QuillonCli::QuillonCli() {
 
 std::string QuillonCli::TakeOption(std::string_view name, std::string_view value) {
     if (name == "delay") {
-        // The write delay list's milliseconds, in its order.
-        constexpr std::array<std::string_view, 5> kMilliseconds{"1", "2", "3", "5", "10"};
-        for (size_t i = 0; i < kMilliseconds.size(); ++i)
-            if (kMilliseconds[i] == value) {
+        // The write delay list's milliseconds, in its order, then Auto.
+        constexpr std::array<std::string_view, 6> kDelays{"1", "2", "3", "5", "10", "auto"};
+        static_assert(kDelays.size() - 1 == eeprom::kAutoDelayIndex);
+        for (size_t i = 0; i < kDelays.size(); ++i)
+            if (kDelays[i] == value) {
                 state.WriteDelayIndex = static_cast<uint16_t>(i);
                 return {};
             }
-        return "--delay takes 1, 2, 3, 5 or 10 (milliseconds per byte)";
+        return "--delay takes 1, 2, 3, 5 or 10 (milliseconds per byte) or auto";
     }
     for (Field& field : fields_)
         if (field.option == name) {

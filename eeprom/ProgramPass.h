@@ -1,0 +1,32 @@
+// The pass of Write and Erase that changes the chip, by how the part writes
+// and the delay chosen:
+// - a byte per write cycle, each followed by the fixed delay or, with Auto,
+//   by data polling (the parts without pages, and the 28C256 at a fixed delay);
+// - a page per write cycle (the 28C256 with Auto): the window's bytes of each
+//   page loaded one after the other within the part's byte-load window;
+// - a whole sector per write cycle (the 29C256, with any delay): the bytes of
+//   the sector outside the window read from the chip first and loaded with it,
+//   so that nothing outside the window changes; each sector read back after
+//   its cycle and loaded again, at most twice, if it did not take.
+// A stop request ends the pass before its next byte, page or sector, with the
+// board as it was left; the caller rests it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "device/Outcome.h"
+#include "eeprom/ByteCounter.h"
+#include "eeprom/EepromRoutines.h"
+
+namespace eeprom {
+
+// How long a page-mode part waits for the next byte of a page after the last
+// one's strobe: past it, the write cycle starts with what was loaded.
+inline constexpr uint64_t kByteLoadWindowNs = 150'000;
+
+// Loads `bytes` (buffer entries; their low byte is written) to the device from
+// `first` on, and sees each write cycle end.
+device::Outcome ProgramPass(Job& job, uint32_t first, std::span<const uint16_t> bytes, ByteCounter& counter);
+
+}  // namespace eeprom
