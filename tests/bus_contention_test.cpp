@@ -170,8 +170,9 @@ const Case kEepromCases[] = {
     {"29C256", Routine::BlankCheck, {32769, 786456000}, 131076},
     {"29C256", Routine::Read, {32769, 786456000}, 131076},
     {"29C256", Routine::Verify, {17, 408000}, 68},
-    {"29C256", Routine::Write, {17, 408000}, 68},
-    {"29C256", Routine::Erase, {32769, 786456000}, 131076},
+    // The 29C256 also reads its sector before a partial load and after every cycle.
+    {"29C256", Routine::Write, {145, 3480000}, 580},
+    {"29C256", Routine::Erase, {65537, 1572888000}, 262148},
 };
 
 class EepromContention : public testing::TestWithParam<Case> {};
@@ -189,9 +190,7 @@ TEST_P(EepromContention, AsTheRoutineHasIt) {
     b.timer.TimerInit();
     eeprom::RestAtStart(socket);
 
-    // Write and verify take the buffer's first 16 bytes to 0x0100, which the 29C256
-    // keeps though it writes them one a cycle; the rest take the whole part.
-    chip->SetUnloadedSectorBytesLost(false);
+    // Write and verify take the buffer's first 16 bytes to 0x0100; the rest take the whole part.
     shell::Buffer image;
     image.fill(shell::kErasedEntry);
     for (uint16_t i = 0; i < 16; ++i) image[i] = Pattern(i);

@@ -81,8 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTrip{QUILLON_CLI_EXE, "28c64", 0x2000, {"--delay", "1", "--buffer-end", "3F"}, 0x40},
                     // Without window options the window is the whole chip, its last byte included.
                     RoundTrip{QUILLON_CLI_EXE, "2864", 0x2000, {"--delay", "1"}, 0x2000},
-                    // The board writes one byte a cycle: a 29C256 sector keeps one byte of a write.
-                    RoundTrip{QUILLON_CLI_EXE, "29C256", 0x8000, {"--buffer-end", "0"}, 1}),
+                    // Auto: pages on the 28C256, whole sectors on the 29C256.
+                    RoundTrip{QUILLON_CLI_EXE, "28C256", 0x8000, {"--delay", "auto", "--buffer-end", "FFF"}, 0x1000},
+                    RoundTrip{QUILLON_CLI_EXE, "29C256", 0x8000, {"--delay", "auto", "--buffer-end", "7F"}, 0x80}),
     [](const auto& p) { return std::string(p.param.device); });
 
 TEST(Cli, AVerifyFailureSaysWhereAsTheWindowDoes) {
@@ -136,7 +137,7 @@ TEST(Cli, UsageErrorsEndWithStatus2AndSayWhat) {
         {CORVINA_CLI_EXE, {"-d", "89C51", "--frobnicate", "blank-check"}, "unknown option '--frobnicate'"},
         {CORVINA_CLI_EXE, {"-d", "89C51", "--vcd", "x.vcd", "blank-check"}, "--vcd is for the bench"},
         {QUILLON_CLI_EXE, {"-d", "28C64", "--force", "erase"}, "unknown option '--force'"},
-        {QUILLON_CLI_EXE, {"-d", "28C64", "--delay", "4", "erase"}, "--delay takes 1, 2, 3, 5 or 10"},
+        {QUILLON_CLI_EXE, {"-d", "28C64", "--delay", "4", "erase"}, "--delay takes 1, 2, 3, 5 or 10 (milliseconds per byte) or auto"},
         {QUILLON_CLI_EXE, {"-d", "28C64", "--buffer-start", "12G", "erase"}, "--buffer-start takes a hexadecimal address"},
         {QUILLON_CLI_EXE, {"-d", "28C64", "--buffer-start", "20", "--buffer-end", "1F", "verify", "x.hex"},
          "Buffer Start Address > End Address"},

@@ -72,49 +72,39 @@ void ExpectNoFault(const PartBench& p, const std::string& what) {
 
 class EveryPart : public ::testing::TestWithParam<uint16_t> {};
 
-// The compiler's program over the whole device; the 29C256 keeps only the
-// last byte of each 64-byte sector, since the board writes one byte a cycle.
+// The compiler's program over the whole device, then a window of one byte at a time.
 TEST_P(EveryPart, WritesReadsErasesAndVerifiesItsWindow) {
     PartBench p(GetParam());
     const std::string what(p.device.chip);
     std::ifstream in(FIXTURES "/blink.ihx");
     ASSERT_EQ(shell::ReadHexStream(in, p.image), "OK");
     const shell::Buffer program = p.image;
-    const std::string written = p.Write(p.Whole());
-    if (p.type == AT29C256) {
-        EXPECT_EQ(written, "Program Verify Error @ Device Address  0000\nData Read  =  FF\nProg Data   =  " +
-                               Hex(program[0], 2));
-    } else {
-        EXPECT_EQ(written, "OK") << what;
-        p.image.fill(0);
-        p.Read();
-        EXPECT_TRUE(std::equal(program.begin(), program.begin() + p.device.size, p.image.begin())) << what;
-        p.image = program;
-        p.image[0x0123] ^= 0x01;
-        EXPECT_EQ(p.Verify(p.Whole()), "Buffer Verify Error @ Device Address  0123\nData Read  =  " +
-                                           Hex(program[0x0123], 2) + "\nProg Data   =  " + Hex(p.image[0x0123], 2))
-            << what;
-    }
+    EXPECT_EQ(p.Write(p.Whole()), "OK") << what;
+    p.image.fill(0);
+    p.Read();
+    EXPECT_TRUE(std::equal(program.begin(), program.begin() + p.device.size, p.image.begin())) << what;
+    p.image = program;
+    p.image[0x0123] ^= 0x01;
+    EXPECT_EQ(p.Verify(p.Whole()), "Buffer Verify Error @ Device Address  0123\nData Read  =  " +
+                                       Hex(program[0x0123], 2) + "\nProg Data   =  " + Hex(p.image[0x0123], 2))
+        << what;
     EXPECT_EQ(p.Erase(), "OK") << what;
     EXPECT_TRUE(std::all_of(p.chip->State().memory.begin(), p.chip->State().memory.end(), [](uint8_t b) { return b == 0xFF; }));
     EXPECT_EQ(p.BlankCheck(), "OK") << what;
 
-    // A window: buffer 0x0010-0x001F to device 0x0100 (one byte per sector on the 29C256).
-    const uint16_t step = p.type == AT29C256 ? 64 : 1;
+    // A window: buffer 0x0010-0x001F to device 0x0100, a byte at a time.
     for (uint16_t i = 0; i < 16; ++i) p.image[0x10 + i] = static_cast<uint16_t>(0xA0 + i);
     for (uint16_t i = 0; i < 16; ++i) {
-        const uint16_t at = static_cast<uint16_t>(0x100 + i * step);
+        const uint16_t at = static_cast<uint16_t>(0x100 + i);
         const eeprom::Window one{static_cast<uint16_t>(0x10 + i), static_cast<uint16_t>(0x10 + i), at};
         ASSERT_EQ(p.Write(one), "OK") << what << " " << at;
     }
     for (uint32_t a = 0; a < p.device.size; ++a) {
-        const bool inWindow = a >= 0x100 && (a - 0x100) % step == 0 && (a - 0x100) / step < 16;
-        const uint8_t expected = inWindow ? static_cast<uint8_t>(0xA0 + (a - 0x100) / step) : 0xFF;
+        const bool inWindow = a >= 0x100 && a < 0x110;
+        const uint8_t expected = inWindow ? static_cast<uint8_t>(0xA0 + (a - 0x100)) : 0xFF;
         ASSERT_EQ(p.chip->State().memory[a], expected) << what << " at " << a;
     }
-    if (p.type != AT29C256) {
-        EXPECT_EQ(p.Verify({0x10, 0x1F, 0x100}), "OK") << what;
-    }
+    EXPECT_EQ(p.Verify({0x10, 0x1F, 0x100}), "OK") << what;
     ExpectNoFault(p, what);
 }
 
@@ -168,13 +158,6 @@ INSTANTIATE_TEST_SUITE_P(QuillonBench, WrongPartByte, ::testing::ValuesIn(kWrong
                              return std::string(eeprom::FindDevice(testInfo.param.type)->chip) + "_" +
                                     Hex(testInfo.param.address, 4);
                          });
-
-TEST(QuillonBench, A29C256SectorWrittenByteByByteKeepsItsLastByteOnly) {
-    PartBench p(AT29C256);
-    for (uint16_t i = 0; i < 64; ++i) p.image[i] = i;
-    EXPECT_EQ(p.Write({0x00, 0x3F, 0x0040}), "Program Verify Error @ Device Address  0040\nData Read  =  FF\nProg Data   =  00");
-    EXPECT_EQ(p.chip->State().memory[0x7F], 63);
-}
 
 TEST(QuillonBench, AWriteDelayShorterThanThePartsCycleFailsVerify) {
     struct Case {

@@ -107,6 +107,19 @@ TEST(EepromSocket, TheStartUpRestsTheBoard) {
 }
 
 // Each scheme strobes its own line, once per byte, with the address and data applied.
+// A 29C256 sector at `base` with `bytes` and 0xFF elsewhere, loaded three times.
+std::vector<Strobe> SectorLoads(uint32_t base, const std::vector<Strobe>& bytes) {
+    std::vector<Strobe> strobes;
+    for (int load = 0; load < 3; ++load)
+        for (uint32_t a = base; a < base + 64; ++a) {
+            Strobe strobe{a, 0xFF};
+            for (const Strobe& b : bytes)
+                if (b.address == a) strobe = b;
+            strobes.push_back(strobe);
+        }
+    return strobes;
+}
+
 TEST(EepromRoutines, EachSchemeStrobesItsOwnLineOncePerByte) {
     struct Case {
         uint16_t type;
@@ -117,7 +130,10 @@ TEST(EepromRoutines, EachSchemeStrobesItsOwnLineOncePerByte) {
         {AT28C16, {0x10, 0x11, 0x7FE}, {{0x7FE, 0xA5}, {0x7FF, 0x5A}}},   // the A11 position
         {AT28C17, {0x10, 0x11, 0x123}, {{0x123, 0xA5}, {0x124, 0x5A}}},   // control bit 0
         {AT28C256, {0x10, 0x11, 0x4ABC}, {{0x4ABC, 0xA5}, {0x4ABD, 0x5A}}},
-        {AT29C256, {0x10, 0x13, 0x3FFE}, {{0x3FFE, 0xA5}, {0x3FFF, 0x5A}, {0x4000, 0x00}, {0x4001, 0xFF}}},  // A14 inverted
+        // A14 inverted on control bit 0. A whole sector a cycle, the bytes besides the window's
+        // as read (0xFF here), loaded three times, since the probe never holds them.
+        {AT29C256, {0x10, 0x11, 0x3FFE}, SectorLoads(0x3FC0, {{0x3FFE, 0xA5}, {0x3FFF, 0x5A}})},
+        {AT29C256, {0x10, 0x11, 0x4000}, SectorLoads(0x4000, {{0x4000, 0xA5}, {0x4001, 0x5A}})},
     };
     for (const Case& c : cases) {
         EepromBench e(c.type);

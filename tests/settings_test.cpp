@@ -243,7 +243,7 @@ TEST(StartUp, ValuesOutOfRangeKeepTheDefaults) {
     EXPECT_EQ(c.state.PortBase, 0x378);
 
     Quillon q(false);
-    StartWith(q, Record({8, 5, 0, "", ""}));
+    StartWith(q, Record({8, 6, 0, "", ""}));
     EXPECT_EQ(q.state.DeviceType, 2);
     EXPECT_EQ(q.state.WriteDelayIndex, 4);
     EXPECT_EQ(q.view.ItemIndex(Ctl::cboWriteDelay), 4);

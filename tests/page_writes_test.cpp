@@ -1,0 +1,253 @@
+// Quillon at the parts' own speed: the 29C256 written by whole sectors without
+// touching a byte outside the window, the 28C256 by pages under Auto, write
+// cycles ended by data polling, and the page loads held to the byte-load window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "VcdDump.h"
+#include "eeprom/EepromEntries.h"
+#include "shell/AppState.h"
+#include "sim/BenchBoard.h"
+#include "sim/EepromChip.h"
+#include "sim/Vcd.h"
+
+namespace test {
+namespace {
+
+enum Type : uint16_t { AT28C16, AT28C17, AT28C64, AT28C256, AT29C256 };
+constexpr uint16_t k10ms = 11932, kAuto = eeprom::kPolledTicks;
+constexpr uint64_t kMs = 1'000'000;
+
+uint8_t Old(uint32_t a) { return static_cast<uint8_t>(a * 13 + 7); }
+uint8_t New(uint32_t a) { return static_cast<uint8_t>(a * 29 + 0x41); }
+
+struct Part {
+    uint16_t type;
+    const eeprom::DeviceEntry& device;
+    std::unique_ptr<sim::EepromChip> chip;
+    sim::BenchBoard b;
+    eeprom::EepromSocket socket{b.board};
+    shell::Buffer image;
+    device::NoProgress progress;
+
+    explicit Part(uint16_t t) : type(t), device(*eeprom::FindDevice(t)), chip(sim::EepromChip::Make(device.chip)) {
+        image.fill(shell::kErasedEntry);
+        b.bench.Insert(chip.get());
+        b.bench.Claim(0x378);
+        eeprom::StartUpBoard(b.board);
+        b.timer.TimerInit();
+        eeprom::RestAtStart(socket);
+    }
+    // The chip holding Old everywhere, the buffer New everywhere.
+    void Fill() {
+        for (uint32_t a = 0; a < device.size; ++a) {
+            chip->State().memory[a] = Old(a);
+            image[a] = New(a);
+        }
+    }
+    eeprom::Window Whole() const { return {0, static_cast<uint16_t>(device.size - 1), 0}; }
+    std::string Write(eeprom::Window w, uint16_t delay) {
+        return eeprom::WriteDevice(socket, {type, image, progress, w, delay});
+    }
+    std::string Erase(uint16_t delay) { return eeprom::EraseDevice(socket, {type, image, progress, Whole(), delay}); }
+    bool AtRest() const { return !b.bench.Lines().SupplyOn() && !b.bench.Lines().bus; }
+    // Addresses where the chip differs from Old outside [first, last] or from New inside it.
+    std::vector<uint32_t> Changed(uint32_t first, uint32_t last) const {
+        std::vector<uint32_t> wrong;
+        for (uint32_t a = 0; a < device.size; ++a) {
+            const bool inside = a >= first && a <= last;
+            if (chip->State().memory[a] != (inside ? New(a) : Old(a))) wrong.push_back(a);
+        }
+        return wrong;
+    }
+};
+
+// A window of the 29C256 changes exactly its bytes, with every write delay:
+// the rest of each sector it touches is read first and loaded with it.
+TEST(PageWrites, A29C256WindowChangesExactlyItsBytes) {
+    struct Case {
+        const char* what;
+        uint16_t first, last;
+        uint16_t delay;
+    };
+    const Case cases[] = {
+        {"one byte at 4040, 10 msec", 0x4040, 0x4040, k10ms},
+        {"one byte at 4040, Auto", 0x4040, 0x4040, kAuto},
+        {"16 bytes across a sector boundary, 10 msec", 0x1038, 0x1047, k10ms},
+        {"16 bytes across a sector boundary, Auto", 0x1038, 0x1047, kAuto},
+        {"the last byte, Auto", 0x7FFF, 0x7FFF, kAuto},
+    };
+    for (const Case& c : cases) {
+        Part p(AT29C256);
+        p.Fill();
+        EXPECT_EQ(p.Write({c.first, c.last, c.first}, c.delay), "OK") << c.what;
+        EXPECT_EQ(p.Changed(c.first, c.last), std::vector<uint32_t>{}) << c.what;
+        EXPECT_EQ(p.chip->Violations(), std::vector<std::string>{}) << c.what;
+        EXPECT_TRUE(p.AtRest()) << c.what;
+    }
+}
+
+// Whole devices: every byte written and verified, with one write cycle per page
+// or sector where the part has them.
+TEST(PageWrites, WholeDeviceWritesAndErasesVerify) {
+    struct Case {
+        uint16_t type;
+        uint16_t delay;
+        uint64_t cycles;  // for the write
+    };
+    const Case cases[] = {
+        {AT29C256, k10ms, 512}, {AT29C256, kAuto, 512}, {AT28C256, kAuto, 512},
+        {AT28C16, kAuto, 0x800}, {AT28C17, kAuto, 0x800}, {AT28C64, kAuto, 0x2000},
+    };
+    for (const Case& c : cases) {
+        Part p(c.type);
+        const std::string what = std::string(p.device.chip) + (c.delay == kAuto ? ", Auto" : ", 10 msec");
+        p.Fill();
+        EXPECT_EQ(p.Write(p.Whole(), c.delay), "OK") << what;
+        EXPECT_EQ(p.Changed(0, p.device.size - 1), std::vector<uint32_t>{}) << what;
+        EXPECT_EQ(p.chip->WriteCycles(), c.cycles) << what;
+        EXPECT_EQ(p.Erase(c.delay), "OK") << what;
+        EXPECT_TRUE(std::all_of(p.chip->State().memory.begin(), p.chip->State().memory.end(),
+                                [](uint8_t v) { return v == 0xFF; }))
+            << what;
+        EXPECT_EQ(p.chip->Violations(), std::vector<std::string>{}) << what;
+        EXPECT_TRUE(p.AtRest()) << what;
+    }
+}
+
+// Polling ends each cycle when the part does: a typical part finishes sooner
+// than one at its maximum, and one that never finishes is given up on at the
+// address of the byte that began the cycle.
+TEST(PageWrites, PollingEndsEachCycleWhenThePartDoes) {
+    auto timeOfWrite = [](uint64_t cycle) {
+        Part p(AT28C256);
+        p.Fill();
+        p.chip->SetWriteCycle(cycle);
+        const uint64_t start = p.b.bench.Now();
+        EXPECT_EQ(p.Write({0, 0x0FFF, 0}, kAuto), "OK") << cycle;
+        return p.b.bench.Now() - start;
+    };
+    const uint64_t typical = timeOfWrite(3 * kMs), slowest = timeOfWrite(10 * kMs);
+    EXPECT_LT(typical, slowest - 64 * 6 * kMs) << "64 pages, each about 7 ms sooner";
+
+    struct Case {
+        uint16_t type;
+        eeprom::Window window;
+        const char* text;
+    };
+    const Case cases[] = {
+        {AT28C256, {0, 0x7FFF, 0}, "The part did not finish its write cycle at 003F within 15 ms\nThe chip is partly written."},
+        {AT28C256, {0x10, 0x10, 0x4242}, "The part did not finish its write cycle at 4242 within 15 ms\nThe chip is partly written."},
+        {AT28C16, {0, 0x7FF, 0}, "The part did not finish its write cycle at 0000 within 1.5 ms\nThe chip is partly written."},
+        {AT29C256, {0, 0x7FFF, 0}, "The part did not finish its write cycle at 003F within 15 ms\nThe chip is partly written."},
+    };
+    for (const Case& c : cases) {
+        Part p(c.type);
+        p.Fill();
+        p.chip->NeverEndsItsCycle();
+        EXPECT_EQ(p.Write(c.window, kAuto), c.text);
+        EXPECT_TRUE(p.AtRest()) << c.text;
+    }
+    Part p(AT28C64);
+    p.chip->NeverEndsItsCycle();
+    EXPECT_EQ(p.Erase(kAuto), "The part did not finish its write cycle at 0000 within 15 ms\nThe chip is partly erased.");
+}
+
+// A page load the system held up past the window is loaded again and the chip
+// ends right; a port too slow for any load stops the command with what it measured.
+TEST(PageWrites, PageLoadsKeepToTheByteLoadWindow) {
+    struct Stall {
+        uint16_t type;
+        uint16_t delay;
+        uint64_t after;  // port accesses into the write
+    };
+    for (const Stall& c : {Stall{AT28C256, kAuto, 2000}, Stall{AT29C256, kAuto, 2000}, Stall{AT29C256, k10ms, 2000}}) {
+        Part p(c.type);
+        const std::string what = std::string(p.device.chip) + (c.delay == kAuto ? ", Auto" : ", 10 msec");
+        p.Fill();
+        p.b.bench.StallAfter(c.after, 400'000);
+        EXPECT_EQ(p.Write({0, 0x3FF, 0}, c.delay), "OK") << what;
+        EXPECT_EQ(p.Changed(0, 0x3FF), std::vector<uint32_t>{}) << what;
+        EXPECT_EQ(p.chip->WriteCycles(), 16u + 1) << what << ": one page loaded again";
+    }
+
+    struct Slow {
+        uint16_t type;
+        uint64_t access;  // ns per port access
+        const char* text;
+    };
+    const Slow slow[] = {
+        {AT28C256, 3000,
+         "The port is too slow for the 28C256's page loads: a byte took 171 µs to load at 0000, and the part waits "
+         "150 µs for the next\nThe chip is partly written."},
+        {AT29C256, 2000,
+         "The port is too slow for the 29C256's page loads: a byte took 218 µs to load at 0000, and the part waits "
+         "150 µs for the next\nThe chip is partly written."},
+    };
+    for (const Slow& c : slow) {
+        Part p(c.type);
+        p.Fill();
+        p.b.bench.AccessTakes(c.access);
+        EXPECT_EQ(p.Write(p.Whole(), kAuto), c.text);
+        EXPECT_TRUE(p.AtRest()) << c.text;
+    }
+}
+
+// The last time `name` changed at or before `t`, and the first time after it.
+uint64_t ChangedBefore(const Dump& d, const std::string& name, uint64_t t) {
+    uint64_t last = 0;
+    for (const Change& c : d.changes)
+        if (c.name == name && c.time <= t) last = c.time;
+    return last;
+}
+uint64_t ChangesAfter(const Dump& d, const std::string& name, uint64_t t) {
+    for (const Change& c : d.changes)
+        if (c.name == name && c.time > t) return c.time;
+    return UINT64_MAX;
+}
+
+// One page load of a 28C256 under Auto as the socket saw it: 64 strobes, each
+// within 150 µs of the last one's end, with the AT28C256's set-up and hold times
+// (address 0 ns before /WE falls and 50 ns after, data 50 ns before it rises and
+// 0 ns after, /WE low 100 ns at least).
+TEST(PageWrites, APageLoadAsTheDumpShowsIt) {
+    constexpr uint64_t tAS = 0, tAH = 50, tDS = 50, tDH = 0, tWP = 100, tBLC = 150'000;
+    Part p(AT28C256);
+    p.Fill();
+    std::ostringstream out;
+    sim::VcdRecorder vcd(out, "28C256");
+    vcd.Range(0x0040, 0x007F);
+    p.b.bench.Watch(&vcd);
+    vcd.Start(p.b.bench.Lines(), p.b.bench.Now());
+    ASSERT_EQ(p.Write({0x40, 0x7F, 0x40}, kAuto), "OK");
+    const Dump d(out.str());
+
+    std::vector<uint64_t> falls;
+    for (uint64_t t : d.Edges("/WE", "0"))
+        if (d.At("VCC", t) == "1" && d.At("/CE", t) == "0") falls.push_back(t);
+    ASSERT_EQ(falls.size(), 64u);
+    uint64_t lastRise = 0;
+    for (size_t i = 0; i < falls.size(); ++i) {
+        const uint64_t fall = falls[i], rise = d.Next("/WE", "1", fall);
+        const std::string at = "byte " + std::to_string(i);
+        EXPECT_GE(rise - fall, tWP) << at;
+        EXPECT_GE(fall - ChangedBefore(d, "A[14:0]", fall), tAS) << at;
+        EXPECT_GE(ChangesAfter(d, "A[14:0]", fall) - fall, tAH) << at;
+        EXPECT_GE(rise - ChangedBefore(d, "D[7:0]", rise), tDS) << at;
+        EXPECT_GE(ChangesAfter(d, "D[7:0]", rise) - rise, tDH) << at;
+        EXPECT_EQ(d.At("/OE", fall), "1") << at;
+        if (i > 0) {
+            EXPECT_LE(fall - lastRise, tBLC) << at;
+        }
+        lastRise = rise;
+    }
+    EXPECT_EQ(p.chip->WriteCycles(), 1u);
+}
+
+}  // namespace
+}  // namespace test
