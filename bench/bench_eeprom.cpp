@@ -16,9 +16,11 @@ namespace {
 
 enum class Command { BlankCheck, Read, Write, Erase };
 
-void Run(benchmark::State& state, uint16_t type, Command command, uint16_t delayIndex) {
+// `cycleNs`: the part's own write cycle, where it is quicker than its datasheet's longest (0: the longest).
+void Run(benchmark::State& state, uint16_t type, Command command, uint16_t delayIndex, uint64_t cycleNs = 0) {
     const eeprom::DeviceEntry& device = *eeprom::FindDevice(type);
     auto chip = sim::EepromChip::Make(device.chip);
+    if (cycleNs) chip->SetWriteCycle(cycleNs);
     sim::BenchBoard b;
     b.bench.Insert(chip.get());
     b.bench.Claim(0x378);
@@ -42,9 +44,7 @@ void Run(benchmark::State& state, uint16_t type, Command command, uint16_t delay
             case Command::Erase: result = eeprom::EraseDevice(socket, request); break;
         }
         virtualNs = b.bench.Now() - start;
-        // The 29C256 keeps one byte a sector of a byte-by-byte write: its failure is the part's.
-        if (result != "OK" && !(command == Command::Write && device.scheme == eeprom::Scheme::WeOnA14))
-            state.SkipWithError(result.c_str());
+        if (result != "OK") state.SkipWithError(result.c_str());
     }
     state.counters["virtual s"] = static_cast<double>(virtualNs) / 1e9;
 }
@@ -56,16 +56,23 @@ void Register() {
         const std::string chip(eeprom::FindDevice(type)->chip);
         for (auto [name, command] : commands) {
             const bool delayed = command == Command::Write || command == Command::Erase;
-            // 10 msec, and 1 msec where the part's cycle allows it (not the 32K parts)
-            for (uint16_t delay : {uint16_t(0), eeprom::kLongDelayIndex}) {
-                if (delay != eeprom::kLongDelayIndex && (!delayed || eeprom::FindDevice(type)->size == 0x8000)) continue;
-                const std::string label = std::string(name) + "/" + chip + (delayed ? delay ? "/10ms" : "/1ms" : "");
+            // 10 msec, 1 msec where the part's cycle allows it (not the 32K parts), and Auto
+            for (uint16_t delay : {uint16_t(0), eeprom::kLongDelayIndex, eeprom::kAutoDelayIndex}) {
+                if (delay != eeprom::kLongDelayIndex && (!delayed || (delay == 0 && eeprom::FindDevice(type)->size == 0x8000)))
+                    continue;
+                const char* delayLabel = delay == 0 ? "/1ms" : delay == eeprom::kLongDelayIndex ? "/10ms" : "/auto";
+                const std::string label = std::string(name) + "/" + chip + (delayed ? delayLabel : "");
                 benchmark::RegisterBenchmark(label.c_str(), [=, command = command](benchmark::State& s) {
                     Run(s, type, command, delay);
                 })->Unit(benchmark::kMillisecond)->Iterations(1);
             }
         }
     }
+    // Auto with a fast-grade 28C256, whose cycles end in 3 ms.
+    for (auto [name, command] : {std::pair{"Write", Command::Write}, std::pair{"Erase", Command::Erase}})
+        benchmark::RegisterBenchmark((std::string(name) + "/28C256/auto-3ms").c_str(), [command = command](benchmark::State& s) {
+            Run(s, 3, command, eeprom::kAutoDelayIndex, 3'000'000);
+        })->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
 const bool registered = (Register(), true);
