@@ -452,7 +452,7 @@ TEST(EepromChip, OneBytePerCycleKeepsOnly29C256sLastByteOfEachSector) {
     };
     for (const Case& c : cases) {
         Socket s(c.name);
-        s.chip->SetUnloadedSectorBytesLost(c.sectorBytesLost);
+        if (!c.sectorBytesLost) s.chip->SetUnloadedSectorBytesLost(false);  // strict by default
         std::fill_n(s.chip->State().memory.begin(), 0xC0, 0x00);
         s.WriteBytes(written);
         const bool indeterminate = std::string_view(c.name) == "29C256" && c.sectorBytesLost;

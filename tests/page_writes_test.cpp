@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -25,6 +26,12 @@ constexpr uint64_t kMs = 1'000'000;
 
 uint8_t Old(uint32_t a) { return static_cast<uint8_t>(a * 13 + 7); }
 uint8_t New(uint32_t a) { return static_cast<uint8_t>(a * 29 + 0x41); }
+
+std::string Hex2(uint8_t value) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", value);
+    return text;
+}
 
 struct Part {
     uint16_t type;
@@ -89,6 +96,22 @@ TEST(PageWrites, A29C256WindowChangesExactlyItsBytes) {
         EXPECT_EQ(p.Changed(c.first, c.last), std::vector<uint32_t>{}) << c.what;
         EXPECT_EQ(p.chip->Violations(), std::vector<std::string>{}) << c.what;
         EXPECT_TRUE(p.AtRest()) << c.what;
+    }
+}
+
+// A sector that does not take is loaded twice more, then the write fails at its
+// first wrong byte, in the sector's read-back, before the next sector is touched.
+TEST(PageWrites, A29C256SectorThatDoesNotTakeIsLoadedTwiceMore) {
+    for (uint16_t delay : {k10ms, kAuto}) {
+        Part p(AT29C256);
+        p.Fill();
+        p.chip->WillNotProgram(0x4041);
+        EXPECT_EQ(p.Write({0x4040, 0x4080, 0x4040}, delay),
+                  "Program Verify Error @ Device Address  4041\nData Read  =  " + Hex2(Old(0x4041)) +
+                      "\nProg Data   =  " + Hex2(New(0x4041)));
+        EXPECT_EQ(p.chip->WriteCycles(), 3u) << delay;
+        EXPECT_EQ(p.chip->State().memory[0x4080], Old(0x4080)) << delay;
+        EXPECT_TRUE(p.AtRest()) << delay;
     }
 }
 
