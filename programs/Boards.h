@@ -29,11 +29,6 @@ struct RealBoard {
 
 struct VirtualBoard {
     sim::BenchBoard bench;
-    // --real-time: commands take as long as they would on a real board.
-    void TakeOptions(int argc, char** argv) {
-        for (int i = 1; i < argc; ++i)
-            if (std::string_view(argv[i]) == "--real-time") bench.bench.RunInRealTime(true);
-    }
     shell::Hardware Parts(shell::DeviceLayer* device) { return {bench.bench, bench.timer, bench.board, device}; }
 };
 

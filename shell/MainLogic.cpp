@@ -42,7 +42,17 @@ void MainLogic::mnuFileOpenClick() {
     if (Refused()) return;
     const auto chosen = view_.OpenFileDialog(state_.LastFolder);
     if (!chosen || chosen->empty()) return;
-    state_.HexFileName = *chosen;
+    OpenHexFile(*chosen);
+}
+
+void MainLogic::OpenAtStart(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(path, error);  // the folder is remembered
+    OpenHexFile(error ? path : whole.lexically_normal().string());
+}
+
+void MainLogic::OpenHexFile(const std::string& path) {
+    state_.HexFileName = path;
     state_.EraseBuffer();
     ReadHexFile(state_);
     RememberFolder();

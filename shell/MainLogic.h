@@ -29,6 +29,8 @@ inline constexpr const char* kOpenDialogTitle = "Open Hex File";
 inline constexpr const char* kSaveDialogTitle = "Save Hex File";
 inline constexpr const char* kHexDefaultExt = "hex";
 inline constexpr const char* kHexFilter = "Hex File (*.hex)|*.hex|All Files (*.*)|*.*";
+// Open also offers the .ihx files of SDCC, the usual 8051 compiler.
+inline constexpr const char* kOpenFilter = "Hex File (*.hex)|*.hex|SDCC Hex File (*.ihx)|*.ihx|All Files (*.*)|*.*";
 
 class MainLogic : private device::ProgressSink {
 public:
@@ -49,6 +51,9 @@ public:
     void FormClose() { SaveSettings(); }
     void mnuFileExitClick();
     void mnuFileOpenClick();
+    // A file named on the command line, opened once the window shows, as Open
+    // would open it, messages and all.
+    void OpenAtStart(const std::string& path);
     void cmdOpenFileClick() { mnuFileOpenClick(); }
     void sbtOpenFileClick() { mnuFileOpenClick(); }
     void mnuFileSaveClick();
@@ -155,6 +160,8 @@ private:
     bool StopRequested() const override { return stop_.Requested(); }
 
     void SelectPort(size_t index);
+    // Open's reading of the file at `path` into the buffer, and what it tells.
+    void OpenHexFile(const std::string& path);
     // Before Write and Verify: the buffer's data beyond the chip's end would
     // be left out. True when there is none, or the user goes on all the same.
     bool LeavesNothingOut(const char* verb, const char* command, const char* title);

@@ -88,6 +88,12 @@ SettingsLocation SettingsLocation::ForProgram(const std::string& fileName, const
     return ForExecutableIn(fileName, ExecutableFolder(), UserConfigFolder(configSubfolder));
 }
 
+SettingsLocation SettingsLocation::ForBench(const std::string& fileName, const std::string& configSubfolder) {
+    std::vector<std::filesystem::path> folders;
+    if (auto folder = UserConfigFolder(configSubfolder); !folder.empty()) folders.push_back(folder);
+    return SettingsLocation(fileName, folders);
+}
+
 SettingsLocation SettingsLocation::ForExecutableIn(const std::string& fileName, const std::filesystem::path& exeFolder,
                                                    const std::filesystem::path& userFolder) {
     const bool installed = exeFolder.filename() == "bin";

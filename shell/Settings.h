@@ -48,6 +48,10 @@ public:
 
     // For the running executable and the user's configuration folder.
     static SettingsLocation ForProgram(const std::string& fileName, const std::string& configSubfolder);
+    // The user's configuration folder only: for a program on the virtual bench,
+    // whose choices must never reach the program that drives a board, though the
+    // two executables may share a folder.
+    static SettingsLocation ForBench(const std::string& fileName, const std::string& configSubfolder);
     // An executable in a folder named `bin` is installed: it saves to the user's
     // folder only (root could write /usr/bin) and reads a file beside it second.
     // Elsewhere its own folder comes first when it can be written, else the user's.

@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -45,11 +46,13 @@ struct RuntimeFolder {
     }
 };
 
-inline pid_t Start(const char* program) {
+inline pid_t Start(const char* program, std::vector<std::string> args = {}) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     pid_t pid = -1;
-    char* argv[] = {const_cast<char*>(program), nullptr};
-    EXPECT_EQ(posix_spawn(&pid, program, nullptr, nullptr, argv, environ), 0) << program;
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid, program, nullptr, nullptr, argv.data(), environ), 0) << program;
     return pid;
 }
 

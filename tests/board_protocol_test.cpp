@@ -143,27 +143,27 @@ TEST_F(Protocol, ReadDataByteAssemblesTheComplementOfTheStatusLine) {
 TEST_F(Protocol, TheModelHoldsWhatEachOperationMeantToLoad) {
     for (uint8_t value : {0x00, 0x01, 0x80, 0xA5, 0x5A, 0xFF, 0x3C}) {
         sim::BenchBoard fresh;
-        Board& b = fresh.board;
-        b.DataByte = b.AddressLow = b.AddressHigh = b.ControlByte = value;
-        b.PowerFlags = 0x81;
-        b.ShiftOutData();
+        Board& loaded = fresh.board;
+        loaded.DataByte = loaded.AddressLow = loaded.AddressHigh = loaded.ControlByte = value;
+        loaded.PowerFlags = 0x81;
+        loaded.ShiftOutData();
         EXPECT_EQ(fresh.bench.BusRegister(), value);
-        b.SendAddressLow();
+        loaded.SendAddressLow();
         EXPECT_EQ(fresh.bench.Lines().addressLow, value);
         EXPECT_FALSE(fresh.bench.Lines().bus) << "released after the strobe";
-        b.SendAddressHigh();
+        loaded.SendAddressHigh();
         EXPECT_EQ(fresh.bench.Lines().addressHigh, value);
-        b.SendControlByte();
+        loaded.SendControlByte();
         const uint8_t merged = static_cast<uint8_t>((value & 0x7E) | 0x81);
-        EXPECT_EQ(b.ControlByte, merged);
+        EXPECT_EQ(loaded.ControlByte, merged);
         EXPECT_EQ(fresh.bench.Lines().controlRegister, merged);
         EXPECT_EQ(fresh.bench.Lines().addressHigh, value) << "the control latch leaves the high address";
 
         DrivingChip chip;
         chip.value = value;
         fresh.bench.Insert(&chip);
-        b.ReadDataByte();
-        EXPECT_EQ(b.DataByte, value) << "read back from the chip";
+        loaded.ReadDataByte();
+        EXPECT_EQ(loaded.DataByte, value) << "read back from the chip";
         EXPECT_EQ(fresh.bench.Contentions(), 0u);
     }
 }
@@ -211,12 +211,12 @@ TEST_F(Protocol, AStuckDataLineShowsInTheCaptureAndTheLowAddressLatch) {
         fresh.board.SendAddressLow();
         EXPECT_EQ(fresh.bench.Lines().addressLow, c.address) << "freed";
     }
-    sim::Bench bench;
-    EXPECT_EQ(bench.DataLines(), 0xFF) << "the pull-ups";
-    bench.StuckDataLine(2, false);
-    EXPECT_EQ(bench.DataLines(), 0xFB);
-    EXPECT_THROW(bench.StuckDataLine(8, true), std::out_of_range);
-    EXPECT_THROW(bench.StuckDataLine(-1, true), std::out_of_range);
+    sim::Bench lines;
+    EXPECT_EQ(lines.DataLines(), 0xFF) << "the pull-ups";
+    lines.StuckDataLine(2, false);
+    EXPECT_EQ(lines.DataLines(), 0xFB);
+    EXPECT_THROW(lines.StuckDataLine(8, true), std::out_of_range);
+    EXPECT_THROW(lines.StuckDataLine(-1, true), std::out_of_range);
 }
 
 TEST_F(Protocol, SendAddressLowDrivesTheBusForThreeWritesEvenOverTheChip) {

@@ -116,6 +116,6 @@ run_window() {
     saved=$XDG_CONFIG_HOME/$settings
     [ -f "$saved" ] && [ "$(wc -c <"$saved")" -eq 255 ] || fail "$program saved no settings in \$XDG_CONFIG_HOME/$settings"
 }
-run_window corvina-sim corvina/Corvina.set
-run_window quillon-sim quillon/Marrow.set
+run_window corvina-sim corvina-sim/Corvina.set
+run_window quillon-sim quillon-sim/Marrow.set
 echo "installed into a prefix: every file in place, entries valid, both windows start and save in the user's folder"

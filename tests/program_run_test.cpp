@@ -1,6 +1,9 @@
-// The built program, run from a folder of its own: what its settings file
-// brings back, and what it writes when it is closed.
+// The built program on the bench, run from a folder of its own: what its
+// settings file brings back, what it writes when it is closed, and the file
+// named on its command line.
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "Processes.h"
 #include "TempFolder.h"
@@ -20,18 +23,21 @@ struct InstalledCorvina {
     ~InstalledCorvina() { unsetenv("XDG_CONFIG_HOME"); }
 
     std::string Folder() const { return folder.path().string() + "/"; }
+    // The bench's own settings, apart from the board program's.
+    std::filesystem::path SettingsFile() const { return folder.path() / "config" / "corvina-sim" / "Corvina.set"; }
     void WriteSettings(const shell::SettingsRecord& record) {
         const auto bytes = shell::EncodeSettings(record);
-        folder.Write("Corvina.set", std::string(bytes.begin(), bytes.end()));
+        std::filesystem::create_directories(SettingsFile().parent_path());
+        std::ofstream(SettingsFile(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     std::optional<shell::SettingsRecord> Settings() const {
-        const std::string bytes = TempFolder::Read(folder / "Corvina.set");
+        const std::string bytes = TempFolder::Read(SettingsFile());
         EXPECT_EQ(bytes.size(), 255u);
         return shell::DecodeSettings(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     }
     // Starts it, waits until it is up, and closes it as a logout would.
-    void RunOnce() {
-        const pid_t pid = Start(exe.c_str());
+    void RunOnce(std::vector<std::string> args = {}) {
+        const pid_t pid = Start(exe.c_str(), std::move(args));
         ASSERT_TRUE(CatchesWithin(pid, SIGTERM, 15s)) << "corvina did not come up";
         kill(pid, SIGTERM);
         const auto code = EndsWithin(pid, 10s);
@@ -40,9 +46,11 @@ struct InstalledCorvina {
     }
 };
 
-TEST(ProgramRun, AFirstRunWritesTheDefaultsBesideTheProgram) {
+TEST(ProgramRun, AFirstRunWritesTheDefaultsInTheBenchsOwnFolder) {
     InstalledCorvina corvina;
     corvina.RunOnce();
+    EXPECT_FALSE(std::filesystem::exists(corvina.folder / "Corvina.set")) << "not beside the program";
+    EXPECT_FALSE(std::filesystem::exists(corvina.folder.path() / "config" / "corvina" / "Corvina.set")) << "not the board's";
     const auto record = corvina.Settings();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->deviceType, 0);
@@ -71,6 +79,20 @@ TEST(ProgramRun, TheLastFileComesBackAfterARestartUnlessItIsGone) {
     ASSERT_TRUE(record);
     EXPECT_EQ(record->fileName, "") << "a file that is gone is not current any more";
     EXPECT_EQ(record->folder, corvina.Folder());
+}
+
+// A file named on the command line is opened instead of the remembered one, and
+// is the one remembered afterwards; a file that cannot be read is not.
+TEST(ProgramRun, TheFileOnTheCommandLineIsOpenedInsteadOfTheRememberedOne) {
+    InstalledCorvina corvina;
+    corvina.folder.Write("blink.hex", ":0100000042BD\r\n:00000001FF\r\n");
+    corvina.folder.Write("other.ihx", ":0100000043BC\r\n:00000001FF\r\n");
+    corvina.WriteSettings({1, 0x03, 1, corvina.Folder(), "blink.hex"});
+    corvina.RunOnce({corvina.folder / "other.ihx"});
+    auto record = corvina.Settings();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->folder, corvina.Folder());
+    EXPECT_EQ(record->fileName, "other.ihx");
 }
 
 }  // namespace

@@ -251,7 +251,9 @@ TEST(ReplaceFile, KeepsTheModeAndOwnerOfTheFileItReplacesAndGivesANewOneTheUmask
         if (c.old) {
             Write(path, "old", *c.old);
             // Root gives the file away first: the new one must go back to its owner.
-            if (root) ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+            if (root) {
+                ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+            }
         }
         ASSERT_EQ(shell::ReplaceFile(path, "new"), "");
         struct stat info {};
@@ -278,7 +280,9 @@ TEST(ReplaceFile, ALongNameSavesWhereItsTemporaryNameWouldBeTooLong) {
         const std::string path = folder / c.name;
         EXPECT_EQ(shell::ReplaceFile(path, "bytes"), c.fits ? "" : path + ": File name too long") << c.name.size();
         EXPECT_EQ(Snapshot(folder.path()).size(), c.fits ? 1u : 0u) << "the file and no temporary";
-        if (c.fits) EXPECT_EQ(TempFolder::Read(path), "bytes");
+        if (c.fits) {
+            EXPECT_EQ(TempFolder::Read(path), "bytes");
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -149,6 +150,27 @@ TEST(CorvinaWindow, ClicksAndMenuChoicesReachTheLogic) {
     EXPECT_EQ(state.PortBase, 0x278);
 }
 
+// Open offers SDCC's .ihx files beside the .hex ones; Save keeps to .hex.
+TEST(CorvinaWindow, OpenOffersIhxFilesAndSaveHexOnes) {
+    Settings settings;
+    shell::CorvinaState state;
+    TfrmMainCorvina window(state, settings.hardware(), settings.location());
+    window.show();
+    for (const auto& [menu, filters] : {std::pair{"mnuFileOpen", QStringList{"Hex File (*.hex)", "SDCC Hex File (*.ihx)",
+                                                                                "All Files (*.*)"}},
+                                        std::pair{"mnuFileSave", QStringList{"Hex File (*.hex)", "All Files (*.*)"}}}) {
+        QStringList offered;
+        QTimer::singleShot(0, [&offered] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                offered = dialog->nameFilters();
+                dialog->reject();
+            }
+        });
+        Child<QAction>(window, menu)->trigger();
+        EXPECT_EQ(offered, filters) << menu;
+    }
+}
+
 TEST(CorvinaWindow, ScrollingToTheEndShowsTheLastEightRows) {
     Settings settings;
     shell::CorvinaState state;
@@ -190,7 +212,9 @@ TEST(DeviceInfo, ShowsTheReadOnlyReferenceCard) {
     EXPECT_EQ(lines[29], "     M28C64-A       1 msec");
     EXPECT_EQ(lines[34], "     X28HC256       5 msec");
     for (const QString& line : lines) {
-        if (line.startsWith("     ") && line.endsWith("msec")) EXPECT_EQ(line.size(), 26) << line.toStdString();
+        if (line.startsWith("     ") && line.endsWith("msec")) {
+            EXPECT_EQ(line.size(), 26) << line.toStdString();
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "device/PortSession.h"
 #include "device/Stop.h"
 #include "programs/Boards.h"
+#include "programs/ProgramText.h"
 #include "programs/cli/ImageFiles.h"
 #include "programs/cli/ProgressBar.h"
 #include "shell/AtomicFile.h"
@@ -23,8 +24,6 @@
 
 namespace cli {
 namespace {
-
-constexpr std::string_view kVersion = CQ_VERSION;  // the project's, as the package has it
 
 // While the board is driven, a signal that would end the program (Ctrl-C,
 // kill, a closed terminal, Ctrl-\) asks the routine to stop at its next
@@ -205,7 +204,7 @@ int Run(const Program& program, shell::AppState& state, int argc, char** argv) {
         if (parsed.stop == Stop::Help)
             std::cout << program.usage << CommonUsage(program);
         else
-            std::cout << program.name << " " << kVersion << "\n";
+            std::cout << programs::VersionText(program.name, program.windows);
         return std::cout.flush() ? kDone : kUsage;
     }
     const Choice& choice = parsed.choice;

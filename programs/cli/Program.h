@@ -17,6 +17,7 @@
 #include "io/PortIo.h"
 #include "io/Timer.h"
 #include "io/Unitio.h"
+#include "shell/AboutCredits.h"
 #include "shell/AppState.h"
 #include "shell/DeviceLayer.h"
 #include "sim/Bench.h"
@@ -85,6 +86,7 @@ struct Program {
     std::string_view name;   // "corvina-cli"
     std::string_view usage;  // the --help text up to its own options; the shared ones follow
     std::string_view simProgram;  // whose chip files the bench uses: "corvina-sim"
+    shell::Program windows = shell::Program::Corvina;  // whose windows' version it carries
     std::vector<Command> commands;
     std::vector<Chip> chips;  // by device type
     std::vector<Option> options;

@@ -45,6 +45,7 @@ QuillonCli::QuillonCli() {
     program.name = "quillon-cli";
     program.usage = kUsage;
     program.simProgram = "quillon-sim";
+    program.windows = shell::Program::Quillon;
     using cli::FileUse;
     using shell::DeviceLayer;
     program.commands = {

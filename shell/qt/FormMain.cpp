@@ -455,8 +455,8 @@ namespace {
 
 // "Hex File (*.hex)|*.hex|..." as the file dialogs take it: the descriptions,
 // which carry their patterns, one after the other.
-QString DialogFilter() {
-    const QStringList parts = QString(kHexFilter).split('|');
+QString DialogFilter(const char* filter) {
+    const QStringList parts = QString(filter).split('|');
     QStringList descriptions;
     for (int i = 0; i < parts.size(); i += 2) descriptions << parts[i];
     return descriptions.join(";;");
@@ -464,7 +464,7 @@ QString DialogFilter() {
 
 std::optional<std::string> RunFileDialog(QWidget* parent, const char* title, const std::string& folder,
                                          QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(parent, title, Q(folder), DialogFilter());
+    QFileDialog dialog(parent, title, Q(folder), DialogFilter(mode == QFileDialog::AcceptOpen ? kOpenFilter : kHexFilter));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setDefaultSuffix(kHexDefaultExt);

@@ -58,6 +58,10 @@ public:
 
     // What a signal handler sets to stop the running command; none before the logic is wired.
     device::StopRequest* StopOnSignal() const { return logic_ ? &logic_->Stop() : nullptr; }
+    // The file named on the command line, once the window shows.
+    void OpenAtStart(const std::string& path) {
+        if (logic_) logic_->OpenAtStart(path);
+    }
 
     // The modal windows the menus open.
     void SetModalWindow(Window window, QWidget* dialog) { modal_[window] = dialog; }

@@ -9,11 +9,13 @@
 #include <atomic>
 #include <csignal>
 #include <exception>
+#include <iostream>
 
 #include "device/Stop.h"
 #include "shell/SingleInstance.h"
 #include "shell/qt/Fonts.h"
 #include "shell/qt/FormSplash.h"
+#include "shell/qt/InstanceDoor.h"
 #include "shell/qt/ProgramIcon.h"
 
 namespace shell::qt {
@@ -49,11 +51,29 @@ void CloseOnTerminate(TfrmMain& main) {
     for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
 }
 
+// Another start while one of the pair runs: its window comes to the front instead.
+int ShowTheRunningOne(int argc, char** argv, const QString& door) {
+    QCoreApplication app(argc, argv);
+    if (InstanceDoor::Knock(door))
+        std::cerr << "Corvina or Quillon is running already: its window is brought to the front.\n";
+    else
+        std::cerr << "Corvina or Quillon is running already, and did not answer.\n";
+    return 0;
+}
+
+void BringToFront(QWidget& window) {
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv, const ProgramWindows& windows) {
+    const QString door = DoorPath(InstanceLockPath(kInstanceName));
     SingleInstance instance(kInstanceName);
-    if (instance.outcome() == SingleInstance::Outcome::Taken) return 0;  // silently: the other one goes on
+    if (instance.outcome() == SingleInstance::Outcome::Taken) return ShowTheRunningOne(argc, argv, door);
 
     QApplication app(argc, argv);
     app.setWindowIcon(ProgramIcon(windows.program));  // every window's, the task bar's
@@ -64,7 +84,10 @@ int RunProgram(int argc, char** argv, const ProgramWindows& windows) {
         splash->repaint();
         std::unique_ptr<TfrmMain> main = windows.createMain();
         CloseOnTerminate(*main);
+        if (instance.outcome() == SingleInstance::Outcome::Acquired)
+            new InstanceDoor(door, [&main] { BringToFront(*main); }, main.get());
         main->show();
+        if (!windows.file.empty()) main->OpenAtStart(windows.file);
         app.exec();
         stopOnSignal.store(nullptr);  // the window's logic goes with it
     } catch (const std::exception& error) {
