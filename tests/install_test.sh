@@ -34,6 +34,7 @@ expected=$(
         for s in $sizes; do echo "share/icons/hicolor/${s}x$s/apps/$icon.png"; done
         echo "share/icons/hicolor/scalable/apps/$icon.svg"
     done
+    echo share/mime/packages/corvina-quillon.xml
     echo share/man/man1/corvina-cli.1.gz
     echo share/man/man1/quillon-cli.1.gz
 )
@@ -60,7 +61,8 @@ done
 for e in $entries; do
     entry=$prefix/share/applications/$e.desktop
     desktop-file-validate "$entry" || fail "$e.desktop does not validate"
-    [ "$(sed -n 's/^Exec=//p' "$entry")" = "$e" ] || fail "$e.desktop does not start $e"
+    [ "$(sed -n 's/^Exec=//p' "$entry")" = "$e %f" ] || fail "$e.desktop does not start $e with the file opened"
+    grep -qx 'MimeType=text/x-ihex;' "$entry" || fail "$e.desktop does not open Intel HEX files"
     icon=$(sed -n 's/^Icon=//p' "$entry")
     [ -f "$prefix/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "$e.desktop names icon '$icon', not installed"
 done
@@ -69,9 +71,20 @@ for page in corvina-cli quillon-cli; do
     gzip -dc "$prefix/share/man/man1/$page.1.gz" | grep -q '^\.TH' || fail "$page.1.gz is not a manual page"
 done
 
-for cli in corvina-cli quillon-cli; do
-    says=$("$prefix/bin/$cli" --version) || fail "$cli --version failed"
-    [ "$says" = "$cli $version" ] || fail "$cli --version says '$says', the project is $version"
+# The Intel HEX type, as the desktop's MIME database builds it from the package's file.
+if command -v update-mime-database >/dev/null; then
+    update-mime-database "$prefix/share/mime" >/dev/null 2>&1 || fail "the MIME type file does not build"
+    for glob in '*.hex' '*.ihx'; do
+        grep -qxF "text/x-ihex:$glob" "$prefix/share/mime/globs" || fail "$glob is not an Intel HEX file to the MIME database"
+    done
+fi
+
+# Every program's version: its windows' and the package's, without opening a window.
+for p in $programs; do
+    case $p in corvina*) windows="Corvina 2.0" ;; *) windows="Quillon 1.0" ;; esac
+    says=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$prefix/bin/$p" --version | head -n 1) ||
+        fail "$p --version failed"
+    [ "$says" = "$p ($windows), corvina-quillon $version" ] || fail "$p --version says '$says', the project is $version"
 done
 
 # The windows on the virtual bench, headless, with every user folder in the test's own.
