@@ -17,12 +17,29 @@ std::string SystemError(const std::string& what) { return what + ": " + std::str
 
 }  // namespace
 
-std::string PortAccessFailure(uint16_t portBase, const std::string& directReason, const std::string& ppdevReason) {
-    return "Cannot reach the parallel port at " + PortAddressText(portBase) + ".\n\n" + "Direct I/O: " + directReason +
-           "\n" + "ppdev: " + ppdevReason + "\n\n" +
-           "Add your user to the group lp (sudo adduser $USER lp, then log in again) so that the port can be "
-           "used through /dev/parport, or run the program as root. Check that the port chosen in the Port menu "
-           "is the one the board is on.";
+std::string PortAccessFailure(const PortFailure& f) {
+    using Refusal = PpdevPortIo::Refusal;
+    const std::string at = PortAddressText(f.base);
+    const std::string reasons = "\n\nDirect I/O: " + f.direct + "\nppdev: " + f.ppdev;
+    std::string text = "Cannot reach the parallel port at " + at;
+    if (f.refusal == Refusal::NoPort) {
+        std::string ports;
+        for (const Parport& port : f.listed)
+            ports += (ports.empty() ? "" : ", ") + ("parport" + std::to_string(port.number)) + " at " + PortAddressText(port.base);
+        text += ": the system has no parallel port there. ";
+        text += f.listed.empty() ? "It has none: no driver has found one." : "It has " + ports + ".";
+        text += "\n\nChoose the board's port with " + f.chooser + ".";
+        if (f.listed.empty()) {
+            text += " If the port is there, load its driver (sudo modprobe parport_pc).";
+            if (PortByBase(f.base))
+                text += " Where no driver takes it, running as root is the one way left: it reaches " + at + " directly.";
+        }
+        return text + reasons;
+    }
+    if (f.refusal == Refusal::NoPermission)
+        return text + ": this user may not use the port's device.\n\nAdd your user to the group lp (sudo adduser $USER lp), "
+                      "then log out and in again." + reasons;
+    return text + "." + reasons + "\n\nCheck that the port chosen with " + f.chooser + " is the one the board is on.";
 }
 
 // Direct I/O.
@@ -91,7 +108,7 @@ std::string HardwarePortIo::Claim(uint16_t portBase) {
     }
     using Refusal = PpdevPortIo::Refusal;
     if (ppdev_.LastRefusal() == Refusal::Busy || ppdev_.LastRefusal() == Refusal::Interrupted) return ppdev;
-    return PortAccessFailure(portBase, direct, ppdev);
+    return PortAccessFailure({portBase, direct, ppdev, ppdev_.LastRefusal(), ListParports(ppdev_.Paths()), chooser_});
 }
 
 std::string HardwarePortIo::LockName(uint16_t portBase) const {

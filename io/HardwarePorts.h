@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "io/PortIo.h"
 #include "io/PpdevPortIo.h"
@@ -50,14 +51,29 @@ public:
     uint16_t PortIn(uint16_t port) override { return active_->PortIn(port); }
     bool HasTimerPorts() const override { return active_->HasTimerPorts(); }
     std::string LockName(uint16_t portBase) const override;
+    // Where the user chooses the port, for the failure texts: "the Port menu" (the
+    // default) in the windows, the option on the command line.
+    void PortChosenWith(std::string chooser) { chooser_ = std::move(chooser); }
 
 private:
     DirectPortIo direct_;
     PpdevPortIo ppdev_;
     PortIo* active_ = &direct_;
+    std::string chooser_ = "the Port menu";
 };
 
-// The text shown when no back end reaches the port.
-std::string PortAccessFailure(uint16_t portBase, const std::string& directReason, const std::string& ppdevReason);
+// Why neither back end reached the port.
+struct PortFailure {
+    uint16_t base;
+    std::string direct;                     // direct I/O's reason
+    std::string ppdev;                      // ppdev's reason
+    PpdevPortIo::Refusal refusal;           // and its kind
+    std::vector<Parport> listed;            // the ports the system has
+    std::string chooser;                    // where the user chooses the port
+};
+
+// The text shown when no back end reaches the port: the cause, and what the
+// user can do about it (root only where nothing else is left), then both reasons.
+std::string PortAccessFailure(const PortFailure& failure);
 
 }  // namespace io

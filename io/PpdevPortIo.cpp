@@ -115,7 +115,9 @@ PpdevPortIo::Device* PpdevPortIo::Opened(const Parport& port, std::string& why) 
         if (device.port == port) return &device;
     const int fd = calls_.open(port.device.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        why = port.device + ": " + std::strerror(errno);
+        const int error = errno;
+        why = port.device + ": " + std::strerror(error);
+        errno = error;  // for the caller's judgement
         return nullptr;
     }
     return &devices_.emplace_back(Device{port, fd});
@@ -137,7 +139,7 @@ std::string PpdevPortIo::Claim(uint16_t portBase) {
     std::string why;
     Device* device = Opened(*port, why);
     if (!device) {
-        refusal_ = Refusal::NoAccess;
+        refusal_ = errno == EACCES || errno == EPERM ? Refusal::NoPermission : Refusal::NoAccess;
         return why;
     }
     int error = 0;

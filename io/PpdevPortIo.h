@@ -47,8 +47,11 @@ public:
     bool HasTimerPorts() const override { return false; }
 
     // Why the last claim failed.
-    enum class Refusal { None, NoPort, NoAccess, Busy, Interrupted };
+    // Why the last claim failed: no port there, the device may not be opened
+    // by this user, another failure of the device, another holder, a signal.
+    enum class Refusal { None, NoPort, NoPermission, NoAccess, Busy, Interrupted };
     Refusal LastRefusal() const { return refusal_; }
+    const ParportPaths& Paths() const { return paths_; }
 
 private:
     struct Device {

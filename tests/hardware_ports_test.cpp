@@ -80,12 +80,40 @@ TEST(DirectIo, ARefusedClaimLeavesNothingGranted) {
     EXPECT_EQ(system.Take(), Calls{});
 }
 
-TEST(PortAccess, TheFailureTextNamesThePortTheReasonsAndTheWayOut) {
-    const std::string text = io::PortAccessFailure(0x278, "ioperm 0x278: Operation not permitted",
-                                                   "/dev/parport1: Permission denied");
-    for (const char* part : {"0x278", "ioperm 0x278: Operation not permitted", "/dev/parport1: Permission denied",
-                             "group lp", "root"})
-        EXPECT_NE(text.find(part), std::string::npos) << part;
+// The failure text by its cause: what the user can do about that one, root
+// only where nothing else is left, and both back ends' reasons.
+TEST(PortAccess, TheFailureTextGivesTheAdviceOfItsCause) {
+    using Refusal = io::PpdevPortIo::Refusal;
+    const std::vector<io::Parport> none, card{{1, 0xD010, "/dev/parport1"}};
+    const std::string menu = "the Port menu", option = "-p (lpt1, lpt2, lpt3, /dev/parportN or the port's address)";
+    struct Case {
+        const char* what;
+        io::PortFailure failure;
+        std::vector<const char*> says, never;
+    };
+    const Case cases[] = {
+        {"no port at all, a standard address", {0x378, "ioperm 0x378: Operation not permitted", "no port", Refusal::NoPort, none, menu},
+         {"at 0x378: the system has no parallel port there. It has none", "with the Port menu", "sudo modprobe parport_pc",
+          "running as root is the one way left"},
+         {"group lp"}},
+        {"a card elsewhere", {0x278, "ioperm 0x278: Operation not permitted", "no port", Refusal::NoPort, card, option},
+         {"It has parport1 at 0xD010.", "with -p (lpt1"}, {"root", "modprobe", "group lp", "Port menu"}},
+        {"no port at a card's address", {0xD000, "only for LPT-1 to LPT-3", "no port", Refusal::NoPort, none, option},
+         {"It has none", "modprobe"}, {"root", "group lp"}},
+        {"no permission", {0x378, "ioperm 0x378: Operation not permitted", "/dev/parport0: Permission denied",
+                           Refusal::NoPermission, card, menu},
+         {"may not use the port's device", "group lp", "log out and in again", "ppdev: /dev/parport0: Permission denied",
+          "Direct I/O: ioperm 0x378: Operation not permitted"},
+         {"root", "modprobe"}},
+        {"another failure", {0x378, "ioperm 0x378: Operation not permitted", "/dev/parport0: claim: No such device",
+                             Refusal::NoAccess, card, option},
+         {"Check that the port chosen with -p", "claim: No such device"}, {"root", "group lp", "modprobe"}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = io::PortAccessFailure(c.failure);
+        for (const char* part : c.says) EXPECT_NE(text.find(part), std::string::npos) << c.what << ": " << part << "\n" << text;
+        for (const char* part : c.never) EXPECT_EQ(text.find(part), std::string::npos) << c.what << ": " << part << "\n" << text;
+    }
 }
 
 }  // namespace

@@ -141,7 +141,8 @@ TEST_P(PpdevFailure, EndsWithThePortAndTheSystemsReason) {
     std::string said;
     if (claiming) {
         said = p.port.Claim(0x378);
-        EXPECT_EQ(p.port.LastRefusal(), io::PpdevPortIo::Refusal::NoAccess);
+        using Refusal = io::PpdevPortIo::Refusal;
+        EXPECT_EQ(p.port.LastRefusal(), c.error == EACCES ? Refusal::NoPermission : Refusal::NoAccess);
     } else {
         try {
             if (c.call == PPWDATA) p.port.PortOut(0x378, 0x15);

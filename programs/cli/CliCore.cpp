@@ -212,6 +212,7 @@ int Run(const Program& program, shell::AppState& state, int argc, char** argv) {
     std::ostream& out = choice.command->file == FileUse::Out && choice.file == "-" ? std::cerr : std::cout;
     if (!choice.bench) {
         programs::RealBoard real;
+        real.port.PortChosenWith("-p (lpt1, lpt2, lpt3, /dev/parportN or the port's address)");
         const auto device = program.device(real.board);
         return Execute(program, choice, state, {real.port, real.timer, real.board, *device}, out, std::cerr);
     }
