@@ -42,21 +42,33 @@ std::string Ok() { return device::kResultOk; }
 
 std::string Milliseconds(uint64_t ns) {
     const uint64_t tenths = (ns + 50'000) / 100'000;
-    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " ms";
+    std::string text = std::to_string(tenths / 10);
+    if (tenths % 10) {
+        text += '.';
+        text += std::to_string(tenths % 10);
+    }
+    return text + " ms";
 }
 
 // A changing pass that gave up without a wrong byte to show, or "".
 std::string GaveUpText(const Job& job, const Outcome& outcome, const char* leftAs) {
     switch (outcome.cause) {
         case device::Cause::WrongByte: return {};
-        case device::Cause::CycleNotEnded:
-            return "The part did not finish its write cycle at " + Hex4(outcome.address) + " within " +
-                   Milliseconds(outcome.nanoseconds) + "\nThe chip is " + leftAs + ".";
-        case device::Cause::PortTooSlow:
-            return "The port is too slow for the " + std::string(job.chip.chip) + "'s page loads: a byte took " +
-                   std::to_string((outcome.nanoseconds + 500) / 1000) + " µs to load at " + Hex4(outcome.address) +
-                   ", and the part waits " + std::to_string(kByteLoadWindowNs / 1000) +
-                   " µs for the next\nThe chip is " + leftAs + ".";
+        case device::Cause::CycleNotEnded: {
+            std::string text = "The part did not finish its write cycle at ";
+            text += Hex4(outcome.address);
+            text += " within " + Milliseconds(outcome.nanoseconds) + "\nThe chip is " + leftAs + ".";
+            return text;
+        }
+        case device::Cause::PortTooSlow: {
+            std::string text = "The port is too slow for the ";
+            text += job.chip.chip;
+            text += "'s page loads: a byte took " + std::to_string((outcome.nanoseconds + 500) / 1000) + " µs to load at ";
+            text += Hex4(outcome.address);
+            text += ", and the part waits " + std::to_string(kByteLoadWindowNs / 1000) + " µs for the next\nThe chip is ";
+            text += leftAs;
+            return text + ".";
+        }
     }
     return {};
 }

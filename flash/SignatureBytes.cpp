@@ -22,7 +22,9 @@ constexpr std::array<Expected, 11> kSignatures{{
 
 // The two hex digits that end the report's line starting with `label`.
 std::optional<uint8_t> ByteAfter(std::string_view report, std::string_view label) {
-    const size_t at = report.find("\n" + std::string(label));
+    std::string line = "\n";
+    line += label;
+    const size_t at = report.find(line);
     if (at == std::string_view::npos) return std::nullopt;
     const size_t end = std::min(report.find('\n', at + 1), report.size());
     if (end < at + 3) return std::nullopt;

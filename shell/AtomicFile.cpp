@@ -92,7 +92,8 @@ std::string TemporaryName(const std::string& name, size_t nameMax) {
     constexpr size_t kTail = 6;
     size_t cut = std::min(name.size(), nameMax > kTail + 2 ? nameMax - kTail - 2 : 0);
     while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    std::string temporary = "." + name.substr(0, cut) + ".";
+    std::string temporary = ".";
+    (temporary += name.substr(0, cut)) += '.';
     std::random_device random;
     for (size_t i = 0; i < kTail; ++i) temporary += kLetters[random() % (sizeof kLetters - 1)];
     return temporary;
@@ -140,7 +141,8 @@ std::string ReplaceFile(const std::string& path, std::string_view contents) {
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = FolderPart(target.path) + TemporaryName(name, nameMax > 0 ? static_cast<size_t>(nameMax) : NAME_MAX);
+        temporary = FolderPart(target.path);
+        temporary += TemporaryName(name, nameMax > 0 ? static_cast<size_t>(nameMax) : NAME_MAX);
         fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
         if (fd < 0 && errno != EEXIST) return Failed(folder, errno);
     }

@@ -235,7 +235,7 @@ void MainLogic::SetUpGridHeaders() {
     view_.SetColumn0Width(2 * view_.DefaultColumnWidth());
     for (int col = 1; col < kGridColumns; ++col) view_.SetCell(col, 0, Hex2(static_cast<unsigned>(col - 1)));
     for (int row = 1; row < kGridRows; ++row)
-        view_.SetCell(0, row, " " + Hex4(static_cast<unsigned>((row - 1) * kGridEntriesPerRow)));
+        view_.SetCell(0, row, std::string(" ") += Hex4(static_cast<unsigned>((row - 1) * kGridEntriesPerRow)));
 }
 
 void MainLogic::RefreshGrid() {

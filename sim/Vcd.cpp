@@ -149,14 +149,17 @@ void VcdRecorder::Start(const SocketLines& lines, uint64_t now) {
     head += "$version bench socket dump, " + (chip_.empty() ? std::string("empty socket") : chip_) + " $end\n";
     head += "$timescale 1 ns $end\n$scope module socket $end\n";
     for (size_t i = 0; i < names_.size(); ++i) {
-        std::string name = names_[i];
-        if (const size_t bracket = name.find('['); bracket != std::string::npos) name.insert(bracket, " ");
+        const std::string& plain = names_[i];
+        const size_t bracket = std::min(plain.find('['), plain.size());
+        std::string name = plain.substr(0, bracket);
+        if (bracket < plain.size()) (name += ' ').append(plain, bracket);
         head += "$var wire " + std::to_string(widths_[i]) + " " + Code(i) + " " + name + " $end\n";
     }
     head += "$upscope $end\n$enddefinitions $end\n";
     Put(head);
     shown_ = Values(lines);
-    std::string init = "#" + std::to_string(now) + "\n$dumpvars\n";
+    std::string init = "#";
+    (init += std::to_string(now)) += "\n$dumpvars\n";
     for (size_t i = 0; i < shown_.size(); ++i) init += shown_[i] + (widths_[i] > 1 ? " " : "") + Code(i) + "\n";
     Put(init + "$end\n");
     lastTime_ = now;
@@ -190,7 +193,11 @@ void VcdRecorder::Emit(const SocketLines& lines, uint64_t now) {
         shown_[i] = values[i];
     }
     if (text.empty()) return;
-    if (lastTime_ != now) text = "#" + std::to_string(now) + "\n" + text;
+    if (lastTime_ != now) {
+        std::string stamped = "#";
+        ((stamped += std::to_string(now)) += '\n') += text;
+        text = std::move(stamped);
+    }
     lastTime_ = now;
     Put(text);
 }

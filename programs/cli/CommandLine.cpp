@@ -28,7 +28,7 @@ uint16_t ChipOrRefuse(const Program& program, std::string_view typed) {
     for (size_t i = 0; i < program.chips.size(); ++i)
         if (Upper(program.chips[i].name) == name) return static_cast<uint16_t>(i);
     std::string known;
-    for (const Chip& chip : program.chips) known += " " + std::string(chip.name);
+    for (const Chip& chip : program.chips) (known += ' ') += chip.name;
     throw UsageError{"unknown device '" + std::string(typed) + "'; the known devices are:" + known};
 }
 
@@ -48,8 +48,8 @@ const Command& CommandOrRefuse(const Program& program, std::string_view typed) {
         if (command.name == typed) return command;
     if (typed == kSelfTest.name) return kSelfTest;
     std::string known;
-    for (const Command& command : program.commands) known += " " + std::string(command.name);
-    known += " " + std::string(kSelfTest.name);
+    for (const Command& command : program.commands) (known += ' ') += command.name;
+    (known += ' ') += kSelfTest.name;
     throw UsageError{"unknown command '" + std::string(typed) + "'; the commands are:" + known};
 }
 

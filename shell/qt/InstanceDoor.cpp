@@ -7,7 +7,6 @@ namespace shell::qt {
 namespace {
 
 constexpr int kPatienceMs = 2000;
-constexpr char kKnock[] = "show\n";
 
 }  // namespace
 
@@ -29,12 +28,13 @@ InstanceDoor::InstanceDoor(const QString& path, std::function<void()> onKnock, Q
 
 bool InstanceDoor::IsOpen() const { return server_->isListening(); }
 
+// The connection is the knock: nothing needs saying.
 bool InstanceDoor::Knock(const QString& path) {
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(kPatienceMs)) return false;
-    socket.write(kKnock);
-    return socket.waitForBytesWritten(kPatienceMs);
+    socket.disconnectFromServer();
+    return true;
 }
 
 }  // namespace shell::qt
