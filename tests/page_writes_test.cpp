@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "EepromPartBench.h"
 #include "VcdDump.h"
+#include "device/HexText.h"
 #include "eeprom/EepromEntries.h"
 #include "shell/AppState.h"
 #include "sim/BenchBoard.h"
@@ -20,36 +21,16 @@
 namespace test {
 namespace {
 
-enum Type : uint16_t { AT28C16, AT28C17, AT28C64, AT28C256, AT29C256 };
-constexpr uint16_t k10ms = 11932, kAuto = eeprom::kPolledTicks;
+using device::Hex2;
+constexpr uint16_t kAuto = eeprom::kPolledTicks;
 constexpr uint64_t kMs = 1'000'000;
 
 uint8_t Old(uint32_t a) { return static_cast<uint8_t>(a * 13 + 7); }
 uint8_t New(uint32_t a) { return static_cast<uint8_t>(a * 29 + 0x41); }
 
-std::string Hex2(uint8_t value) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", value);
-    return text;
-}
-
-struct Part {
-    uint16_t type;
-    const eeprom::DeviceEntry& device;
-    std::unique_ptr<sim::EepromChip> chip;
-    sim::BenchBoard b;
-    eeprom::EepromSocket socket{b.board};
-    shell::Buffer image;
-    device::NoProgress progress;
-
-    explicit Part(uint16_t t) : type(t), device(*eeprom::FindDevice(t)), chip(sim::EepromChip::Make(device.chip)) {
-        image.fill(shell::kErasedEntry);
-        b.bench.Insert(chip.get());
-        b.bench.Claim(0x378);
-        eeprom::StartUpBoard(b.board);
-        b.timer.TimerInit();
-        eeprom::RestAtStart(socket);
-    }
+// An EEPROM on the bench, its chip holding Old and its buffer New.
+struct Part : PartBench {
+    using PartBench::PartBench;
     // The chip holding Old everywhere, the buffer New everywhere.
     void Fill() {
         for (uint32_t a = 0; a < device.size; ++a) {
@@ -57,11 +38,6 @@ struct Part {
             image[a] = New(a);
         }
     }
-    eeprom::Window Whole() const { return {0, static_cast<uint16_t>(device.size - 1), 0}; }
-    std::string Write(eeprom::Window w, uint16_t delay) {
-        return eeprom::WriteDevice(socket, {type, image, progress, w, delay});
-    }
-    std::string Erase(uint16_t delay) { return eeprom::EraseDevice(socket, {type, image, progress, Whole(), delay}); }
     bool AtRest() const { return !b.bench.Lines().SupplyOn() && !b.bench.Lines().bus; }
     // Addresses where the chip differs from Old outside [first, last] or from New inside it.
     std::vector<uint32_t> Changed(uint32_t first, uint32_t last) const {
