@@ -71,7 +71,10 @@ done
 
 for cli in corvina-cli quillon-cli; do
     says=$("$prefix/bin/$cli" --version) || fail "$cli --version failed"
-    [ "$says" = "$cli $version" ] || fail "$cli --version says '$says', the project is $version"
+    first=$(echo "$says" | sed -n 1p)
+    [ "$first" = "$cli $version" ] || fail "$cli --version says '$first', the project is $version"
+    echo "$says" | grep -qx 'License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>' ||
+        fail "$cli --version does not name its licence"
 done
 
 # The windows on the virtual bench, headless, with every user folder in the test's own.

@@ -25,6 +25,10 @@ namespace cli {
 namespace {
 
 constexpr std::string_view kVersion = CQ_VERSION;  // the project's, as the package has it
+constexpr std::string_view kLicence =
+    "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>\n"
+    "This is free software: you are free to change and redistribute it. There is NO WARRANTY, to the extent "
+    "permitted by law.\n";
 
 // While the board is driven, a signal that would end the program (Ctrl-C,
 // kill, a closed terminal, Ctrl-\) asks the routine to stop at its next
@@ -205,7 +209,7 @@ int Run(const Program& program, shell::AppState& state, int argc, char** argv) {
         if (parsed.stop == Stop::Help)
             std::cout << program.usage << CommonUsage(program);
         else
-            std::cout << program.name << " " << kVersion << "\n";
+            std::cout << program.name << " " << kVersion << "\n" << kLicence;
         return std::cout.flush() ? kDone : kUsage;
     }
     const Choice& choice = parsed.choice;
