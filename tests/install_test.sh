@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the build tree into a temporary prefix, as the Debian package does into
 # /usr, and checks what lands there: exactly the programs, desktop entries, icons and
-# manual pages; entries that validate; and installed windows that start and keep their
+# manual pages (the -sim programs' as links); entries that validate; and installed windows that start and keep their
 # settings in the user's folder, never beside themselves in bin, even run as root.
 # Usage: install_test.sh BUILD_DIR VERSION
 set -eu
@@ -34,8 +34,7 @@ expected=$(
         for s in $sizes; do echo "share/icons/hicolor/${s}x$s/apps/$icon.png"; done
         echo "share/icons/hicolor/scalable/apps/$icon.svg"
     done
-    echo share/man/man1/corvina-cli.1.gz
-    echo share/man/man1/quillon-cli.1.gz
+    for page in corvina corvina-cli quillon quillon-cli; do echo "share/man/man1/$page.1.gz"; done
 )
 echo "$expected" | sort >"$work/expected"
 (cd "$prefix" && find . -type f | sed 's|^\./||' | sort) >"$work/installed"
@@ -43,6 +42,14 @@ missing=$(comm -23 "$work/expected" "$work/installed")
 extra=$(comm -13 "$work/expected" "$work/installed")
 [ -z "$missing" ] || fail "not installed: $missing"
 [ -z "$extra" ] || fail "installed but not expected: $extra"
+
+# The -sim programs' pages are links, beside it, to their window program's.
+links="share/man/man1/corvina-sim.1.gz -> corvina.1.gz
+share/man/man1/quillon-sim.1.gz -> quillon.1.gz"
+installed_links=$(cd "$prefix" && find . -type l | sed 's|^\./||' | sort | while read -r link; do
+    echo "$link -> $(readlink "$link")"
+done)
+[ "$installed_links" = "$links" ] || fail "the links installed are '$installed_links', not '$links'"
 
 for p in $programs; do
     [ -x "$prefix/bin/$p" ] || fail "bin/$p is not executable"
@@ -65,7 +72,7 @@ for e in $entries; do
     [ -f "$prefix/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "$e.desktop names icon '$icon', not installed"
 done
 
-for page in corvina-cli quillon-cli; do
+for page in corvina corvina-sim corvina-cli quillon quillon-sim quillon-cli; do
     gzip -dc "$prefix/share/man/man1/$page.1.gz" | grep -q '^\.TH' || fail "$page.1.gz is not a manual page"
 done
 
