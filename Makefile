@@ -12,8 +12,9 @@ RUN_DIR := build/run
 TEST_DIR := build/test
 
 BUILD_PACKAGES := cmake make g++ qt6-base-dev fonts-liberation
-# The manual pages' test lints them with mandoc.
-TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev libgmock-dev desktop-file-utils mandoc
+# The install test lints the package it builds from the tree (lintian; cpack reads the programs'
+# libraries with dpkg-dev's dpkg-shlibdeps and file); the manual pages' test lints them with mandoc.
+TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev libgmock-dev desktop-file-utils lintian dpkg-dev file mandoc
 SCREENSHOT_PACKAGES := $(BUILD_PACKAGES) xvfb xdotool imagemagick
 BENCHMARK_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev
 BENCHMARK_DIR := build/benchmark
