@@ -3,7 +3,7 @@
 # make screenshots       takes the README's pictures of the main windows under Xvfb
 # make benchmark         measures how fast the virtual bench runs
 # make fuzz              runs each fuzz target for FUZZ_SECONDS (60), growing its corpus
-# make package           builds the Debian package in build/package (Release, no tests)
+# make package           builds the Debian package in build/package (Release, no tests) and lints it
 # Each installs the Debian packages it needs first, when they are missing.
 
 PROGRAM ?= corvina
@@ -22,7 +22,9 @@ FUZZ_PACKAGES := cmake make clang libclang-rt-14-dev
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 # dpkg-shlibdeps (dpkg-dev) finds the libraries the package depends on; it reads the programs with file.
-PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
+# lintian checks the package against Debian's policy: an error or a warning fails the
+# build; the pedantic and informational tags are shown too.
+PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file lintian
 PACKAGE_DIR := build/package
 
 # Installs the packages given that are not installed yet; as root with apt-get,
@@ -86,6 +88,7 @@ package:
 	cmake --build $(PACKAGE_DIR) -j $(JOBS)
 	cd $(PACKAGE_DIR) && cpack -G DEB
 	@ls -l $(PACKAGE_DIR)/*.deb
+	lintian --pedantic --display-info --fail-on error,warning $(PACKAGE_DIR)/*.deb
 
 clean:
 	rm -rf build
