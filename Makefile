@@ -26,6 +26,9 @@ FUZZ_SECONDS ?= 60
 # build; the pedantic and informational tags are shown too.
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file lintian
 PACKAGE_DIR := build/package
+# Debian's build flags (dpkg-dev), with every hardening feature: fortified functions, the
+# stack protector, relocations read-only and bound at the start; source paths relative.
+PACKAGE_FLAG := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
 # Installs the packages given that are not installed yet; as root with apt-get,
 # otherwise it prints the line to run and stops.
@@ -84,7 +87,9 @@ fuzz:
 
 package:
 	$(call need-packages,$(PACKAGE_PACKAGES))
-	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DCQ_TESTS=OFF -DCQ_SANITIZE=OFF -DCMAKE_INSTALL_PREFIX=/usr
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DCQ_TESTS=OFF -DCQ_SANITIZE=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_CXX_FLAGS="$$($(PACKAGE_FLAG) CPPFLAGS) $$($(PACKAGE_FLAG) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(PACKAGE_FLAG) LDFLAGS)"
 	cmake --build $(PACKAGE_DIR) -j $(JOBS)
 	cd $(PACKAGE_DIR) && cpack -G DEB
 	@ls -l $(PACKAGE_DIR)/*.deb
