@@ -3,7 +3,7 @@
 # make screenshots       takes the README's pictures of the main windows under Xvfb
 # make benchmark         measures how fast the virtual bench runs
 # make fuzz              runs each fuzz target for FUZZ_SECONDS (60), growing its corpus
-# make package           builds the Debian package in build/package (Release, no tests)
+# make package           builds the Debian package in build/package (Release, no tests) and lints it
 # Each installs the Debian packages it needs first, when they are missing.
 
 PROGRAM ?= corvina
@@ -12,7 +12,10 @@ RUN_DIR := build/run
 TEST_DIR := build/test
 
 BUILD_PACKAGES := cmake make g++ qt6-base-dev fonts-liberation
-TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev libgmock-dev desktop-file-utils shared-mime-info
+# The install test checks the MIME type (shared-mime-info) and lints the package it builds from the
+# tree (lintian; cpack reads the programs' libraries with dpkg-dev's dpkg-shlibdeps and file); the
+# manual pages' test lints them with mandoc.
+TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev libgmock-dev desktop-file-utils shared-mime-info lintian dpkg-dev file mandoc
 SCREENSHOT_PACKAGES := $(BUILD_PACKAGES) xvfb xdotool imagemagick
 BENCHMARK_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev
 BENCHMARK_DIR := build/benchmark
@@ -20,8 +23,13 @@ FUZZ_PACKAGES := cmake make clang libclang-rt-14-dev
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 # dpkg-shlibdeps (dpkg-dev) finds the libraries the package depends on; it reads the programs with file.
-PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
+# lintian checks the package against Debian's policy: an error or a warning fails the
+# build; the pedantic and informational tags are shown too.
+PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file lintian
 PACKAGE_DIR := build/package
+# Debian's build flags (dpkg-dev), with every hardening feature: fortified functions, the
+# stack protector, relocations read-only and bound at the start; source paths relative.
+PACKAGE_FLAG := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
 # Installs the packages given that are not installed yet; as root with apt-get,
 # otherwise it prints the line to run and stops.
@@ -80,10 +88,13 @@ fuzz:
 
 package:
 	$(call need-packages,$(PACKAGE_PACKAGES))
-	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DCQ_TESTS=OFF -DCQ_SANITIZE=OFF -DCMAKE_INSTALL_PREFIX=/usr
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DCQ_TESTS=OFF -DCQ_SANITIZE=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_CXX_FLAGS="$$($(PACKAGE_FLAG) CPPFLAGS) $$($(PACKAGE_FLAG) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(PACKAGE_FLAG) LDFLAGS)"
 	cmake --build $(PACKAGE_DIR) -j $(JOBS)
 	cd $(PACKAGE_DIR) && cpack -G DEB
 	@ls -l $(PACKAGE_DIR)/*.deb
+	lintian --pedantic --display-info --fail-on error,warning $(PACKAGE_DIR)/*.deb
 
 clean:
 	rm -rf build

@@ -155,15 +155,29 @@ TEST(Cli, UsageErrorsEndWithStatus2AndSayWhat) {
     EXPECT_FALSE(std::filesystem::exists(bench.chips));
 }
 
+// --version names the program, its windows' version and the package's, then the licence, as GNU programs do.
 TEST(Cli, HelpAndVersion) {
     TempFolder folder;
-    for (const char* exe : {CORVINA_CLI_EXE, QUILLON_CLI_EXE}) {
-        auto r = RunCli(folder, exe, {"--help"});
+    const std::string licence =
+        "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>\n"
+        "This is free software: you are free to change and redistribute it.\n"
+        "There is NO WARRANTY, to the extent permitted by law.\n";
+    const struct {
+        const char* exe;
+        const char* name;
+        const char* windows;
+    } cases[] = {{CORVINA_CLI_EXE, "corvina-cli", "Corvina 2.0"}, {QUILLON_CLI_EXE, "quillon-cli", "Quillon 1.0"}};
+    for (const auto& c : cases) {
+        auto r = RunCli(folder, c.exe, {"--help"});
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(r.out.starts_with("Usage: ")) << r.out;
-        r = RunCli(folder, exe, {"--version"});
-        EXPECT_EQ(r.status, 0);
-        EXPECT_NE(r.out.find("-cli "), std::string::npos) << r.out;
+        for (const char* option : {"--version", "-V"}) {
+            r = RunCli(folder, c.exe, {option});
+            EXPECT_EQ(r.status, 0) << c.name << " " << option;
+            EXPECT_EQ(r.out, std::string(c.name) + " (" + c.windows + "), corvina-quillon " + CQ_VERSION + "\n" + licence)
+                << option;
+            EXPECT_EQ(r.err, "") << c.name << " " << option;
+        }
     }
 }
 

@@ -1,12 +1,16 @@
 #!/bin/sh
 # Installs the build tree into a temporary prefix, as the Debian package does into
-# /usr, and checks what lands there: exactly the programs, desktop entries, icons and
-# manual pages; entries that validate; and installed windows that start and keep their
+# /usr, and checks what lands there: exactly the programs, desktop entries, icons,
+# manual pages (the -sim programs' as links) and the package's copyright, changelog and
+# README; entries that validate; and installed windows that start and keep their
 # settings in the user's folder, never beside themselves in bin, even run as root.
-# Usage: install_test.sh BUILD_DIR VERSION
+# Where lintian is installed, it also builds the Debian package from the build tree
+# and fails on any error or warning lintian finds in it.
+# Usage: install_test.sh BUILD_DIR VERSION SOURCE_DIR
 set -eu
 build=$1
 version=$2
+source=$3
 work=$(mktemp -d /tmp/cq-install-XXXXXX)
 prefix=$work/prefix
 pid=""
@@ -35,8 +39,8 @@ expected=$(
         echo "share/icons/hicolor/scalable/apps/$icon.svg"
     done
     echo share/mime/packages/corvina-quillon.xml
-    echo share/man/man1/corvina-cli.1.gz
-    echo share/man/man1/quillon-cli.1.gz
+    for page in corvina corvina-cli quillon quillon-cli; do echo "share/man/man1/$page.1.gz"; done
+    for doc in copyright changelog.gz README.md.gz; do echo "share/doc/corvina-quillon/$doc"; done
 )
 echo "$expected" | sort >"$work/expected"
 (cd "$prefix" && find . -type f | sed 's|^\./||' | sort) >"$work/installed"
@@ -45,9 +49,20 @@ extra=$(comm -13 "$work/expected" "$work/installed")
 [ -z "$missing" ] || fail "not installed: $missing"
 [ -z "$extra" ] || fail "installed but not expected: $extra"
 
+# The -sim programs' pages are links, beside it, to their window program's.
+links="share/man/man1/corvina-sim.1.gz -> corvina.1.gz
+share/man/man1/quillon-sim.1.gz -> quillon.1.gz"
+installed_links=$(cd "$prefix" && find . -type l | sed 's|^\./||' | sort | while read -r link; do
+    echo "$link -> $(readlink "$link")"
+done)
+[ "$installed_links" = "$links" ] || fail "the links installed are '$installed_links', not '$links'"
+
 for p in $programs; do
     [ -x "$prefix/bin/$p" ] || fail "bin/$p is not executable"
 done
+# Everything else is read, never run: rw-r--r--, as Debian asks.
+not_0644=$(cd "$prefix" && find share -type f ! -perm 0644)
+[ -z "$not_0644" ] || fail "not mode 0644: $not_0644"
 
 # A PNG's width and height are the big-endian words at bytes 16 and 20.
 for icon in corvina quillon; do
@@ -67,9 +82,20 @@ for e in $entries; do
     [ -f "$prefix/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "$e.desktop names icon '$icon', not installed"
 done
 
-for page in corvina-cli quillon-cli; do
+for page in corvina corvina-sim corvina-cli quillon quillon-sim quillon-cli; do
     gzip -dc "$prefix/share/man/man1/$page.1.gz" | grep -q '^\.TH' || fail "$page.1.gz is not a manual page"
 done
+
+# The documentation folder: a machine-readable copyright naming the licence and where
+# Debian keeps its text, a changelog whose entry is this version, and the README.
+doc=$prefix/share/doc/corvina-quillon
+[ "$(sed -n 1p "$doc/copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "copyright is not in the machine-readable format"
+grep -qx 'License: GPL-3+' "$doc/copyright" || fail "copyright does not name GPL-3+"
+grep -q '/usr/share/common-licenses/GPL-3' "$doc/copyright" || fail "copyright does not point to the licence's text"
+entry=$(gzip -dc "$doc/changelog.gz" | sed -n 1p) || fail "changelog.gz is not gzip"
+[ "$entry" = "corvina-quillon ($version) unstable; urgency=medium" ] || fail "changelog's entry is '$entry'"
+gzip -dc "$doc/README.md.gz" | cmp -s - "$source/README.md" || fail "README.md.gz is not the README"
 
 # The Intel HEX type, as the desktop's MIME database builds it from the package's file.
 if command -v update-mime-database >/dev/null; then
@@ -85,6 +111,8 @@ for p in $programs; do
     says=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$prefix/bin/$p" --version | head -n 1) ||
         fail "$p --version failed"
     [ "$says" = "$p ($windows), corvina-quillon $version" ] || fail "$p --version says '$says', the project is $version"
+    "$prefix/bin/$p" --version | grep -qx 'License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>' ||
+        fail "$p --version does not name its licence"
 done
 
 # The windows on the virtual bench, headless, with every user folder in the test's own.
@@ -131,4 +159,17 @@ run_window() {
 }
 run_window corvina-sim corvina-sim/Corvina.set
 run_window quillon-sim quillon-sim/Marrow.set
+
+# The Debian package built from this tree, as `make package` builds it from its own,
+# and linted. cpack needs dpkg-shlibdeps (dpkg-dev) and file for the dependencies.
+if command -v lintian >/dev/null 2>&1 && command -v dpkg-shlibdeps >/dev/null 2>&1 && command -v file >/dev/null 2>&1; then
+    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" -D CPACK_PACKAGING_INSTALL_PREFIX=/usr \
+        >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack built no package"; }
+    deb=$(ls "$work/deb/"*.deb)
+    said=$(lintian --fail-on error,warning "$deb" 2>&1) || { echo "$said" >&2; fail "lintian failed on the package"; }
+    ! echo "$said" | grep -E '^(E|W): ' || fail "lintian finds errors or warnings in the package"
+    echo "the package passes lintian"
+else
+    echo "lintian, dpkg-shlibdeps or file is not installed: the package was not linted"
+fi
 echo "installed into a prefix: every file in place, entries valid, both windows start and save in the user's folder"
