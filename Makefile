@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make run               builds and starts Corvina (PROGRAM=quillon: Quillon)
 # make test              builds with the sanitizers and runs every test headless
 # make screenshots       takes the README's pictures of the main windows under Xvfb

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quillon's commands on the bench, each part with its model in the socket:
 // the real time a whole-device command takes here, and the bench's virtual
 // time, the estimate of the time on real hardware, at the write delay given.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Corvina's commands on the bench, each chip with its model in the socket:
 // the real time a whole-chip command takes here, and the bench's virtual
 // time, which is the estimate of the time on real hardware.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fast the virtual bench runs: port accesses per second of real time, for
 // the register transfers every device routine is made of.
 #include <benchmark/benchmark.h>

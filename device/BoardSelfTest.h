@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board self-test: with the socket's supply off, is the port there, does
 // the board answer on its read-back line, and do known patterns come back
 // through the bus register and over the data lines as they were sent? It

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What both sockets share: the board values by the names the routines use,
 // and the register operations and waits they are written in.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Held while one device command runs, so that two programs (two windows, a
 // window and a command line, two command lines, a user's and root's) never
 // drive one port, or one set of virtual chips, at once. A lock file with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers shown to the user: upper-case hexadecimal, fixed digit count, no prefix.
 #pragma once
 

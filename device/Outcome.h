@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a device routine ends with: good, the first failing address with the
 // byte read there and the byte expected, or where it stopped on request. The
 // texts for the user are built from it, so that no routine can leave an old

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running one device command on the board: the machine-wide lock for the
 // board taken, the port claimed, this program's port values written back and
 // the board put at rest before anything else (a board switched on late, or

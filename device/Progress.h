@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a routine tells the user where it is, and hears whether to stop: the
 // window draws the two progress labels, a command line prints, a test records.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How an address field corrects what was typed, for the window's fields and
 // the command line alike. A text that is not a hex number, or a value above
 // the buffer, becomes the rule's fallback; a value beyond the device becomes

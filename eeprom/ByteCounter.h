@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Progress as Quillon's routines count it: the block of the first address,
 // then before every 256th byte the block of that byte's address.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reference card of the Device Info window: which write delay suits which
 // EEPROM of which maker.
 #pragma once

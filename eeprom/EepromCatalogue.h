@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What Quillon knows of each EEPROM it programs, and the byte-write delays the
 // user can choose. The device index is DeviceType, the cboType position.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quillon's device-layer entries: the window checks, the routine of the
 // selected device through its signal scheme, and the outcome as the text for
 // the user ("OK" or the message). The caller holds the port.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quillon's five routines, each written once and run for every device
 // through its signal scheme: read, blank check and verify, which only read,
 // and write and erase, which program one byte at a time with the chosen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EEPROM board's socket over the board registers: what the registers and
 // control lines mean there, the three signal schemes that say which line
 // carries A14 and which the write strobe, the supply sequences and the rest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pass of Write and Erase that changes the chip, by how the part writes
 // and the delay chosen:
 // - a byte per write cycle, each followed by the fixed delay or, with Auto,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What Corvina knows of each chip it programs. The index is DeviceType and,
 // for 0 to 9, the position in the device list.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Corvina's device-layer entries: each picks the routine of the selected
 // device's family, runs it and turns its outcome into the text for the user
 // ("OK" or the message). They take what they work on and leave the board at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flash board's two sockets (40 pins, 20 pins) over the board registers:
 // what the registers and the control lines mean there, the operations the
 // family routines are written in, the power sequences and the rest state.

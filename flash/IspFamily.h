@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 89S53 and 89S8252 in parallel mode: the standard sequences under
 // programming voltage throughout, lock bits and the ISP fuse as data bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a family routine works on: the socket, the chip, the image and where
 // progress goes. The routines take it and return their outcome.
 #pragma once

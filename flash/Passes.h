@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The address loops every family shares: a pass that reads each byte of the
 // chip and checks or keeps it, and a pass that programs each byte that is not
 // 0xFF. The family gives the step for one address.

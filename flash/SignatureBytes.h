@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The identity bytes each chip's signature gives: the maker's code and the
 // part's. The third byte some parts have is left out: it tells the
 // programming voltage, or is not known for sure, and never another part.

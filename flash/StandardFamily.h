@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 89C51, 89C52 and 89C55: addressed in parallel, a 10 ms erase pulse,
 // about 12 us programming pulses and 2 ms per byte. The ISP family builds on
 // these steps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 89C55WD and 89C51RC: read without strobing P2.7, address bit 14 on its
 // own line, short pulses with fixed waits, and an erase in two full passes.
 #pragma once

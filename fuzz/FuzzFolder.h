@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A folder of the fuzz target's own for the files each input becomes, made
 // once per process.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the files of a virtual chip: the image and the state text of a
 // flash chip, as a -sim program finds them in its folder. Loading must refuse
 // with a message or take them; a state text it takes must come out of the

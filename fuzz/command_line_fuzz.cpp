@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any words as a command line of either program, taken apart as the programs
 // do before they reach a port: options, command, file and the program's own
 // options settled. Anything it cannot take must come back as a usage error

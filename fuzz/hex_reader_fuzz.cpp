@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a hex file: the reader must stop cleanly with one of its
 // messages, and every entry it stores must stay a byte.
 #include <cstdint>

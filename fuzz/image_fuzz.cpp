@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as an image file given to a command line: raw (.bin) or Intel HEX,
 // for a chip of one size or another, with or without a chosen window. The
 // loader must refuse with a message or take it, keep every entry a byte, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target over every file of the folders given, as a plain test:
 // the corpus that the fuzzer built keeps being checked in every test run.
 #include <cstdint>

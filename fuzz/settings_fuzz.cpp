@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a settings file: the loader must keep every setting within the
 // range the rest of the program relies on, and never name a file by a
 // relative path.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real parallel port, reached either by direct I/O (root or CAP_SYS_RAWIO,
 // x86 only, the three standard ports; the timer ports too) or through the
 // kernel's ppdev driver (/dev/parportN, for members of group lp; any port the

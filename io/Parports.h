@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parallel ports the kernel knows, as /proc/sys/dev/parport lists them:
 // their numbers, base addresses and ppdev device nodes, and who holds one.
 // Port cards (PCI, PCIe) sit at addresses such as 0xD010, beside the three

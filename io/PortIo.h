@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte access to I/O ports, and the clock that the timer falls back on. The
 // hardware back ends and the virtual bench implement these.
 #pragma once

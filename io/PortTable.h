@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three parallel ports a board may hang on: fixed addresses, no look-up of
 // the system's port table.
 #pragma once

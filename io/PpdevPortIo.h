@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parallel port through the kernel's ppdev driver (/dev/parportN, for
 // members of the group lp): any port the kernel lists, port cards included,
 // but no timer ports.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waits of exact minimum length, counted in ticks of the PC interval timer
 // (1193182 Hz). With the timer ports the 8254's channel 2 counts them; without,
 // or when its output never comes up, the monotonic clock does. No wait ends early.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The programmer boards' register protocol: the program's images of the
 // board's registers and the byte transfers and line operations that every
 // device routine is built from. Each port write is followed by one timer tick,

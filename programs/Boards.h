@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board side of each program: the real parallel port, or the bench.
 #pragma once
 

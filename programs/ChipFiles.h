@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files that keep a virtual chip between runs of a -sim program, in the
 // user's data folder: <chip>.bin, the memory as a raw image of exactly the
 // chip's size, and for a kind of chip that holds more than memory a small

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillon-sim's kind of virtual chip: a parallel EEPROM of the catalogue. It
 // holds nothing but its memory, so <chip>.bin is its only file.
 #pragma once

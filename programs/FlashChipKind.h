@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvina-sim's kind of virtual chip: a flash microcontroller of the
 // catalogue, whose files are <chip>.bin and <chip>.state, the lock bits and
 // fuse as text:

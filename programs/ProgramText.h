@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every program says of itself: its version, as its windows show it, with
 // the package's and the licence; and the window programs' command line.
 #pragma once

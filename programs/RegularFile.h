@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a file that must be a regular one: opened without blocking, so that
 // a pipe or a device put in the file's place cannot hang the program, and its
 // size looked at before its bytes are read.

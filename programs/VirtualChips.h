@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A -sim program's socket: a chip of each device type that keeps what it
 // holds in files between runs (see ChipFiles), the chips of one kind
 // (FlashChipKind for corvina-sim, EepromChipKind for quillon-sim). It wraps

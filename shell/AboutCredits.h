@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box's credit lines. They are kept scrambled in the program and
 // turned into text each time the box is shown.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application state of one program: the chip image and what the user has
 // chosen. One instance per program, owned by the entry point and handed to
 // the logic; nothing else holds state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replaces a file as a whole: the bytes go to a temporary file in the same
 // folder, which is then renamed over the old one, so a failed save leaves the
 // old file as it was.

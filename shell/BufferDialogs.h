@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Edit Buffer and Fill Buffer dialogs: their fields, key filter, checks and
 // messages. Both work on the whole buffer, whatever the device.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame every device command runs in.
 #include "device/BoardSelfTest.h"
 #include "device/HexText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Corvina's device layer as the main window calls it: the flash entries on
 // the selected device, the buffer and the program bits of the state.
 #pragma once

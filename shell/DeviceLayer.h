@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main window needs of a program's device layer and its board: the
 // entries the command frame calls, and the port, timer and board that the
 // start-up sequence prepares.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Intel HEX files to and from the chip image. Both report through ResultText:
 // exactly "OK", or the message to show.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's logic shared by both programs: the refresh routines every
 // command uses, the grid, the file commands, Clear, Edit and Fill, the port
 // menu, the settings, the device-command frame and closing. Each program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main-window logic needs from the window. The Qt window implements it;
 // tests use a fake that records every call and answers from a script.
 #pragma once

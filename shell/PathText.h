@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File names as the status bar and the settings file see them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quillon's device layer as the main window calls it: the EEPROM entries on
 // the selected device, the buffer, the address window and the write delay of
 // the state.

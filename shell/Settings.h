@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: a 255-byte record with the device type, one setting of
 // the program's own, the port, the last folder and the current file's name.
 #pragma once

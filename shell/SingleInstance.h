@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One program of the pair at a time: both take the name "Corvina" as a lock
 // file held with flock, which the kernel releases when the holder ends, crash
 // or not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual bench: a PortIo whose ports are a model of the programmer board,
 // the PC's interval timer channel 2 and a socket for a chip model. Time is
 // virtual: every port access costs kPortAccessNanoseconds, waits jump ahead,

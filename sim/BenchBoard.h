@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A board on the bench with its timer: what a -sim program or a test drives.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a chip model records of the violations and warnings it sees, for tests
 // to read. The list is capped so that a failing loop cannot grow it without bound.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A parallel EEPROM in the bench's EEPROM socket, as its datasheet describes it
 // (facts in EepromChipFacts). It judges every line change it sees: what the part
 // would refuse or spoil it refuses or spoils, and records as a violation; what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The datasheet facts the parallel EEPROM models follow, one row per part:
 // size, the board line that carries its write strobe, write-cycle time, /WE
 // pulse width, page mode and busy signalling. The model code reads only these.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A flash microcontroller of the 89 series in the bench's socket, in parallel
 // programming mode, as its datasheet describes it (facts in FlashChipFacts).
 // It judges every line change it sees: what the part would refuse or spoil it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The datasheet facts the flash chip models follow: one table per family
 // (mode pins, pulse widths, cycle times, lock-bit read-back) and one row per
 // chip (size, address lines, signature). The model code reads only these.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a chip in the bench's socket sees of the board, and how it answers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A value-change dump (IEEE 1364 VCD) of the bench's socket lines, named as on
 // the datasheet of the chip in the socket, for GTKWave or PulseView. Time is the
 // bench's virtual time in ns. Watch it with Bench::Watch.

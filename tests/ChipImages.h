@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tests of the persisted virtual chips share: an image to write, and
 // the files a chip folder holds.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lock file that a bench on a chip folder leaves in the machine's lock
 // folder: a test removes it with its folder, once nothing holds it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line programs on the bench as a script runs them, with the
 // chip files in a folder of the test's own, and the images they are given.
 #pragma once

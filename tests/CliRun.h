@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running a command-line program in a test: its exit status and what it wrote
 // to standard output and standard error, with standard input from a file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bus contention is a warning of every chip model ("bus contention for N ns").
 // The routines have some by design, pinned routine by routine in
 // bus_contention_test.cpp; the other tests look at what the models record

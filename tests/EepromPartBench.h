@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One EEPROM on the bench with its datasheet model in the socket, the board
 // rested as at start-up, and the routines' entries on a buffer of its own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A main window without a window: it keeps what the logic sets, answers
 // message boxes from a script and records what was asked.
 #pragma once

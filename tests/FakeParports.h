@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A kernel's list of parallel ports in a folder of the test's own, as
 // /proc/sys/dev/parport shows it: two standard ports, a port card at 0xD010,
 // and entries that are not ports.

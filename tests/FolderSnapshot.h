@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a folder holds, as lstat sees each entry below it, so that a test can
 // tell that a refused save changed nothing: no entry's kind, mode, owner or
 // contents, no link's text, and no file left beside them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux kernel's ppdev driver over one bench port, as far as a program
 // meets it through open, ioctl and close on /dev/parportN:
 // - a newly opened device starts with the parallel-port driver's initial

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting the built programs in a test and watching them.
 #pragma once
 

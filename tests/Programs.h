@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each program's logic on a fake view, with its settings in a folder of its own.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A socket that holds no chip but watches the lines: the pulses under
 // programming voltage with the mode and data they were given in, the 20-pin counter clocks, the supply changes.
 // And a watch beside any chip: the lines the supply came on with, each time.

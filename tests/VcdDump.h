@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Just enough of a value-change dump reader for the tests: the $var names and
 // every change after the header.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quillon's device list, write delay and address fields.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board register protocol on the bench: the bytes written, how many, and
 // what the board model ends up holding.
 #include <gtest/gtest.h>

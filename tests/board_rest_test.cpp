@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A board the program has not rested is never powered as it is. Every
 // command begins, on the port it is about to use, with this program's port
 // values and then the rest sequence: for a board switched on after the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board self-test on the bench, for both boards: each fault a user can
 // meet gives its own report, the supply stays off, and the board ends at rest.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Edit Buffer and Fill Buffer: the dialogs' checks, stepping and key filter,
 // and what the main window makes of their changes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How often and how long the board and the chip drive the data lines at once
 // in each routine, pinned as the routines are. Some of it is by design: an
 // EEPROM or WD read sends each address through the bus register with the

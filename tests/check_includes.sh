@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layers' arrows point down: each folder includes only what lies below it.
 # Usage: check_includes.sh SOURCE_DIR
 cd "$1" || exit 2

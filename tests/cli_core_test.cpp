@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's core on a port that cannot be had: a real machine's
 // port cannot be refused safely in a test (as root, direct I/O may succeed),
 // so the refusal comes from a port of the test's own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ordinary mistakes of a script, as processes on the bench: a file that is
 // no image, an image that does not fit the chip, a window out of range, a
 // dump in the wrong place, an empty socket or another chip. Each ends with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvina-cli and quillon-cli run as a script would run them, on the bench
 // with the chip files in a folder of the test's own.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame around every device command, with a device layer of the test's own.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two programs never run a command on one port, or one folder of virtual
 // chips, at once, whichever users run them: the second waits a moment, then
 // says who holds it. The lock folder is open to every user, so whatever

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every EEPROM on the bench with its datasheet model in the socket: what a
 // user does with it, and what the model refuses when the timing is wrong.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parallel EEPROM models, driven through the EEPROM board as Quillon's
 // routines drive them, and below the board's reach with lines set by hand:
 // what each part writes and reads, and what it refuses, loses and records.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quillon's routines on the bench, watched at the socket's lines: the three
 // strobes, the 29C256's A14, the window checks and the rest state.
 #include <gtest/gtest.h>

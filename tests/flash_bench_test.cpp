@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every chip on the bench with its datasheet model in the socket: what a user
 // does with it, and what the model refuses when a routine gets it wrong.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flash chip models, driven through the board as a device routine drives
 // them: what each family programs, reads, erases and locks, and what it
 // refuses and records.

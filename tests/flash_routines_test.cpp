@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Corvina's routines on the bench, watched at the socket's lines: the
 // sequences and values the chips' timing diagrams ask for.
 #include <gtest/gtest.h>

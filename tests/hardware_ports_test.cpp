@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Direct I/O without hardware, and what the user is told when the port
 // cannot be had.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Intel HEX reading and writing, and the Open, Save and Reload commands.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build tree into a temporary prefix, as the Debian package does into
 # /usr, and checks what lands there: exactly the programs, desktop entries, icons,
 # manual pages (the -sim programs' as links) and the package's copyright, changelog and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A second start reaches the running program through its door, and the Open
 // dialog offers SDCC's files.
 #include <gtest/gtest.h>

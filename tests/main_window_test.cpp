@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main-window logic shared by both programs, run against the fake view.
 #include <gtest/gtest.h>
 

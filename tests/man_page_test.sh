@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks one manual page: every page it refers to (name(1)) is one of the project's,
 # by its file or a name its NAME line lists; man-db finds its names for whatis and
 # formats it without a warning; mandoc's lint finds nothing at warning level or above.

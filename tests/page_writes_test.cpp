@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quillon at the parts' own speed: the 29C256 written by whole sectors without
 // touching a byte outside the window, the 28C256 by pages under Auto, write
 // cycles ended by data polling, and the page loads held to the byte-load window.

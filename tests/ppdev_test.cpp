@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ppdev back end against a model of the kernel's parallel-port driver:
 // the port opened once and its state kept by the kernel between commands, a
 // port another holds reported with its holder after a bounded wait, and every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Corvina's device list and program-bit boxes.
 #include <gtest/gtest.h>
 

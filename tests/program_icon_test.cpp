@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each program's window icon: every size there, drawn for that size, and the two programs' apart.
 #include <gtest/gtest.h>
 

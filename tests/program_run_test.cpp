@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program on the bench, run from a folder of its own: what its
 // settings file brings back, what it writes when it is closed, and the file
 // named on its command line.

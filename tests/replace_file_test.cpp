@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving a file: what stands at the path decides whether it is replaced, for
 // every save that goes through ReplaceFile (an output file, the window's
 // Save, the settings, a virtual chip's file), and a refusal changes nothing.

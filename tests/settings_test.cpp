@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: its bytes, damaged records, where it lives, and what a
 // start brings back.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One program of the pair at a time, across processes and crashes.
 #include <gtest/gtest.h>
 

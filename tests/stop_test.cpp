@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A command stopped on request: the routine ends before its next byte, the
 // board at rest, and says where it stopped and what the chip is left as. The
 // chip models see nothing they would refuse, and the chip holds what a real

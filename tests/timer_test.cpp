@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The timer delays: the 8254 as programmed on the bench, and the monotonic
 // clock where there is no timer.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The waveform dump of the socket lines, written while the real routines
 // program a chip on the bench and read back as a viewer would.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvina-sim's chips that keep their memory, lock bits and fuse in files:
 // what a command finds, what it saves, and the files it will not overwrite.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillon-sim's parts that keep their memory in <chip>.bin: what a command
 // finds, what it saves, the files it will not overwrite, and the device layer
 // calls the socket passes on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real windows, headless: what the user sees and what reaches the logic.
 #include <gtest/gtest.h>
 

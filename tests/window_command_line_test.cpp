@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window programs take on their command line, before any window or
 // the single-instance name.
 #include <gtest/gtest.h>

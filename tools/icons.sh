@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the programs' icons from their SVG drawings into the PNG sizes the
 # desktop and the windows use; the PNGs are committed, so a build needs no
 # converter. Run again after changing an SVG (needs rsvg-convert: librsvg2-bin).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's pictures under a virtual X server: each main window, a
 # command running with its progress labels, and the board self-test's report.
 #   tools/screenshot.sh BUILD_DIR OUT_DIR

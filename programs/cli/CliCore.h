@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What corvina-cli and quillon-cli share: the command line, the file in and
 // out, the progress bar, and one device command run through the port session
 // on the parallel port or the bench, ending in an exit status. Each program

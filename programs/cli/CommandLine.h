@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line taken apart, without a port: options (getopt_long's rules:
 // grouped short options, --name=value, a repeated option's last value), the
 // command and its file, and the program's own options settled for the chosen

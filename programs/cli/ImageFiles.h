@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's files: Intel HEX through the windows' reader and writer
 // and with their messages, "-" for standard input or output, a name ending
 // .bin (in either case) a raw image. A command line programs only what it is

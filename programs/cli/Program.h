@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a command-line program is made of: its commands, chips and options,
 // the device layer it drives, and what the command line chose.
 #pragma once

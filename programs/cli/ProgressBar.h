@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress bar on standard error: the command, the address, the percent
 // of the chip and the time since the command began, redrawn on one line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvina-cli's commands, chips and options: what its main runs, and what the
 // command line's fuzz target takes apart.
 #pragma once

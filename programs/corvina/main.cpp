@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Corvina: programs Atmel 89-series flash microcontrollers. Built twice: on the
 // parallel port, and on the virtual bench as corvina-sim.
 #include <iostream>

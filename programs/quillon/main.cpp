@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quillon: programs parallel EEPROMs. Built twice: on the parallel port, and
 // on the virtual bench as quillon-sim.
 #include <iostream>

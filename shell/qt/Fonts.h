@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window fonts. Where Arial, Courier New, Arial Narrow or MS Sans Serif are
 // missing, the metric-compatible Liberation fonts stand in.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Edit Buffer and Fill Buffer windows over their logic.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quillon's reference card: which write delay suits which EEPROM.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as both programs share it. It builds the common controls,
 // implements the view the logic talks to and forwards every user event to the
 // logic; each program's window adds its own controls and wiring.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Corvina's main window: the flash device list, Signature and the program bits.
 #pragma once
 

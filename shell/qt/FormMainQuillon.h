@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quillon's main window: the EEPROM device list, Erase, the write delay and
 // the address window.
 #pragma once

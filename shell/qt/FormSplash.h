@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture window shown while the program starts. It closes itself after
 // five seconds and frees itself on closing.
 #pragma once

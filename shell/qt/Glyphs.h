@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures of the three glyph buttons, drawn by the program. Everything
 // around the subject is transparent.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cell texts of the hex grid. Row 0 and column 0 of the logic's grid are
 // the view's headers; cells keep whatever text they last received.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a second start reaches the program already running: the running one
 // listens on a local socket beside its single-instance lock; a second start
 // knocks there, and the running one brings its main window to the front.

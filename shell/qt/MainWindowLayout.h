@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What differs between the two main windows: captions, hints and a few places.
 #pragma once
 

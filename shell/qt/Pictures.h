@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The splash and About pictures, drawn by the program.
 #pragma once
 

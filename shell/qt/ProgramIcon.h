@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each program's icon, the one its desktop entry shows, for its windows.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and shutdown of either program: the single-instance guard (a second
 // start brings the running program's window to the front), the splash, the
 // windows in their order, the file asked for, the event loop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An edit field whose letters show in upper case while the user types.
 #pragma once
 
