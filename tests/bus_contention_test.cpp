@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "EepromPartBench.h"
+#include "FlashChipBench.h"
 #include "eeprom/EepromEntries.h"
 #include "flash/FlashEntries.h"
 #include "flash/Job.h"
@@ -107,24 +109,14 @@ class FlashContention : public testing::TestWithParam<Case> {};
 
 TEST_P(FlashContention, AsTheRoutineHasIt) {
     const Case& c = GetParam();
-    const uint16_t type = TypeOf(c.chip, flash::FindDevice);
-    const flash::DeviceEntry& device = *flash::FindDevice(type);
-    const auto chip = sim::FlashChip::Make(c.chip);
-    sim::BenchBoard b;
-    flash::FlashSocket socket(b.board);
-    b.bench.Insert(chip.get());
-    b.bench.Claim(0x378);
-    flash::StartUpBoard(b.board);
-    b.timer.TimerInit();
-    flash::BoardIdle(socket, type);
-
-    shell::Buffer image;
-    image.fill(shell::kErasedEntry);
-    for (uint32_t a = 0; a < device.size; ++a) image[a] = Pattern(a);
+    ChipBench k(TypeOf(c.chip, flash::FindDevice));
+    flash::FlashSocket& socket = k.socket;
+    sim::FlashChip* chip = k.chip.get();
+    sim::BenchBoard& b = k.b;
+    for (uint32_t a = 0; a < k.device.size; ++a) k.image[a] = Pattern(a);
     if (c.routine == Routine::Read || c.routine == Routine::Verify)
-        for (uint32_t a = 0; a < device.size; ++a) chip->State().memory[a] = Pattern(a);
-    device::NoProgress progress;
-    const flash::Request request{type, image, progress};
+        for (uint32_t a = 0; a < k.device.size; ++a) chip->State().memory[a] = Pattern(a);
+    const flash::Request request = k.Request();
     chip->ClearEvents();
     const uint64_t before = b.bench.Contentions();
 
@@ -137,10 +129,10 @@ TEST_P(FlashContention, AsTheRoutineHasIt) {
         case Routine::Signature: flash::ReadSignature(socket, request); break;
         case Routine::LockBits: {
             // The lock programming alone, as a good write ends.
-            socket.DeviceType = type;
-            flash::Job job{socket, device, image, progress};
-            flash::RoutinesOf(device.family)
-                .programLockBits(job, flash::ProgramBitsFor(device, flash::kLockBit1 | flash::kLockBit2 | flash::kLockBit3));
+            socket.DeviceType = k.type;
+            flash::Job job = k.Job();
+            flash::RoutinesOf(k.device.family)
+                .programLockBits(job, flash::ProgramBitsFor(k.device, flash::kLockBit1 | flash::kLockBit2 | flash::kLockBit3));
             socket.BoardIdle();
             break;
         }
@@ -180,27 +172,18 @@ class EepromContention : public testing::TestWithParam<Case> {};
 
 TEST_P(EepromContention, AsTheRoutineHasIt) {
     const Case& c = GetParam();
-    const uint16_t type = TypeOf(c.chip, eeprom::FindDevice);
-    const eeprom::DeviceEntry& device = *eeprom::FindDevice(type);
-    const auto chip = sim::EepromChip::Make(c.chip);
-    sim::BenchBoard b;
-    eeprom::EepromSocket socket(b.board);
-    b.bench.Insert(chip.get());
-    b.bench.Claim(0x378);
-    eeprom::StartUpBoard(b.board);
-    b.timer.TimerInit();
-    eeprom::RestAtStart(socket);
+    PartBench p(TypeOf(c.chip, eeprom::FindDevice));
+    eeprom::EepromSocket& socket = p.socket;
+    sim::EepromChip* chip = p.chip.get();
+    sim::BenchBoard& b = p.b;
+    shell::Buffer& image = p.image;
 
     // Write and verify take the buffer's first 16 bytes to 0x0100; the rest take the whole part.
-    shell::Buffer image;
-    image.fill(shell::kErasedEntry);
     for (uint16_t i = 0; i < 16; ++i) image[i] = Pattern(i);
     if (c.routine == Routine::Read) std::copy_n(image.begin(), 16, chip->State().memory.begin());
     if (c.routine == Routine::Verify) std::copy_n(image.begin(), 16, chip->State().memory.begin() + 0x100);
     const bool windowed = c.routine == Routine::Write || c.routine == Routine::Verify;
-    const eeprom::Window window = windowed ? eeprom::Window{0, 15, 0x100} : eeprom::Window{0, static_cast<uint16_t>(device.size - 1), 0};
-    device::NoProgress progress;
-    const eeprom::Request request{type, image, progress, window};
+    const eeprom::Request request = p.Request(windowed ? eeprom::Window{0, 15, 0x100} : p.Whole());
     chip->ClearEvents();
     const uint64_t before = b.bench.Contentions();
 

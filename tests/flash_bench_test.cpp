@@ -16,6 +16,7 @@
 #include "flash/StandardFamily.h"
 #include "ContentionAside.h"
 #include "FakeMainView.h"
+#include "FlashChipBench.h"
 #include "programs/corvina-cli/CorvinaCli.h"
 #include "TempFolder.h"
 #include "shell/AppState.h"
@@ -30,33 +31,6 @@ namespace {
 
 enum Type : uint16_t {
     AT89C51, AT89C52, AT89C55, AT89C1051, AT89C1051U, AT89C2051, AT89C4051, AT89S53, AT89S8252, AT89C55WD, AT89C51RC
-};
-
-// A chip of the type in the socket of a board at rest, and the buffer.
-struct ChipBench {
-    uint16_t type;
-    const flash::DeviceEntry& device;
-    std::unique_ptr<sim::FlashChip> chip;
-    sim::BenchBoard b;
-    flash::FlashSocket socket{b.board};
-    shell::Buffer image;
-    device::NoProgress progress;
-
-    explicit ChipBench(uint16_t t, bool seated = true)
-        : type(t), device(*flash::FindDevice(t)), chip(sim::FlashChip::Make(device.chip)) {
-        image.fill(shell::kErasedEntry);
-        if (seated) b.bench.Insert(chip.get());
-        b.bench.Claim(0x378);
-        flash::StartUpBoard(b.board);
-        b.timer.TimerInit();
-        flash::BoardIdle(socket, type);
-    }
-    flash::Request Request(uint16_t programBits = 0) { return {type, image, progress, programBits}; }
-    std::string Write(uint16_t bits = 0) { return flash::WriteDevice(socket, Request(bits)); }
-    std::string Verify() { return flash::VerifyDevice(socket, Request()); }
-    std::string BlankCheck() { return flash::BlankCheckDevice(socket, Request()); }
-    std::string Signature() { return flash::ReadSignature(socket, Request()); }
-    flash::Job Job() { return {socket, device, image, progress}; }
 };
 
 // What the model may warn of when the routines run as designed: the board's

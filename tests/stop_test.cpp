@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "EepromPartBench.h"
+#include "FlashChipBench.h"
 #include "eeprom/EepromEntries.h"
 #include "eeprom/EepromCatalogue.h"
 #include "flash/FlashCatalogue.h"
@@ -115,14 +117,10 @@ TEST_P(FlashStop, EndsBeforeTheNextByteWithTheBoardAtRest) {
     const Case& c = GetParam();
     uint16_t type = 0;
     while (flash::FindDevice(type)->chip != std::string_view(c.chip)) ++type;
-    const auto chip = sim::FlashChip::Make(c.chip);
-    sim::BenchBoard b;
-    flash::FlashSocket socket(b.board);
-    b.bench.Insert(chip.get());
-    b.bench.Claim(0x378);
-    flash::StartUpBoard(b.board);
-    b.timer.TimerInit();
-    flash::BoardIdle(socket, type);
+    ChipBench k(type);
+    flash::FlashSocket& socket = k.socket;
+    sim::FlashChip* chip = k.chip.get();
+    sim::BenchBoard& b = k.b;
 
     Contents contents(chip->State().memory, c.run, chip->Size());
     StopAfter stop(c.stopAfter);
@@ -159,14 +157,10 @@ TEST_P(EepromStop, EndsBeforeTheNextByteWithTheBoardAtRest) {
     const Case& c = GetParam();
     uint16_t type = 0;
     while (eeprom::FindDevice(type)->chip != std::string_view(c.chip)) ++type;
-    const auto chip = sim::EepromChip::Make(c.chip);
-    sim::BenchBoard b;
-    eeprom::EepromSocket socket(b.board);
-    b.bench.Insert(chip.get());
-    b.bench.Claim(0x378);
-    eeprom::StartUpBoard(b.board);
-    b.timer.TimerInit();
-    eeprom::RestAtStart(socket);
+    PartBench p(type);
+    eeprom::EepromSocket& socket = p.socket;
+    sim::EepromChip* chip = p.chip.get();
+    sim::BenchBoard& b = p.b;
 
     Contents contents(chip->State().memory, c.run, chip->Size());
     StopAfter stop(c.stopAfter);
