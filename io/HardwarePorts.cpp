@@ -83,6 +83,10 @@ void DirectPortIo::PortOut(uint16_t port, uint16_t value) {
 #endif
 }
 
+void DirectPortIo::PortOutFromHandler(uint16_t port, uint8_t value) noexcept {
+    if (port == base_ || port == base_ + 2) PortOut(port, value);  // outb: one instruction
+}
+
 uint16_t DirectPortIo::PortIn(uint16_t port) {
 #if CQ_DIRECT_IO
     if (granted_) return inb(port);

@@ -28,6 +28,7 @@ public:
     void Release() override;
     void PortOut(uint16_t port, uint16_t value) override;
     uint16_t PortIn(uint16_t port) override;
+    void PortOutFromHandler(uint16_t port, uint8_t value) noexcept override;
     bool HasTimerPorts() const override { return true; }
 
 private:
@@ -50,6 +51,7 @@ public:
     void Release() override;
     void PortOut(uint16_t port, uint16_t value) override { active_->PortOut(port, value); }
     uint16_t PortIn(uint16_t port) override { return active_->PortIn(port); }
+    void PortOutFromHandler(uint16_t port, uint8_t value) noexcept override { active_->PortOutFromHandler(port, value); }
     bool HasTimerPorts() const override { return active_->HasTimerPorts(); }
     std::string LockName(uint16_t portBase) const override;
     // Where the user chooses the port, for the failure texts: "the Port menu" (the

@@ -5,6 +5,14 @@
 
 namespace io {
 
+void PortIo::PortOutFromHandler(uint16_t port, uint8_t value) noexcept {
+    try {
+        PortOut(port, value);
+    } catch (...) {
+        // a port that stopped answering cannot be rested either
+    }
+}
+
 uint64_t SteadyClock::Now() {
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())

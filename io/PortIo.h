@@ -39,6 +39,10 @@ public:
     // system refuses the call.
     virtual void PortOut(uint16_t port, uint16_t value) = 0;
     virtual uint16_t PortIn(uint16_t port) = 0;
+    // A write from a signal handler or a process that is ending: async-signal-
+    // safe calls only, nothing thrown. By default the ordinary write, for the
+    // bench, whose model runs in the process anyway.
+    virtual void PortOutFromHandler(uint16_t port, uint8_t value) noexcept;
     virtual bool HasTimerPorts() const = 0;
     // The name of the lock that keeps a second program off this port while a
     // command runs; empty where no other program can reach it (the bench).

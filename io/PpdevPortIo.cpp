@@ -188,6 +188,15 @@ void PpdevPortIo::PortOut(uint16_t port, uint16_t value) {
     if (port == base + 2 && calls_.ioctl(claimed_->fd, PPWCONTROL, &byte) != 0) Lost("writing its control register");
 }
 
+// The claimed device's descriptor is a plain int, and ioctl a system call.
+void PpdevPortIo::PortOutFromHandler(uint16_t port, uint8_t value) noexcept {
+    const Device* device = claimed_;
+    if (!device) return;
+    unsigned char byte = value;
+    if (port == device->port.base) calls_.ioctl(device->fd, PPWDATA, &byte);
+    if (port == device->port.base + 2) calls_.ioctl(device->fd, PPWCONTROL, &byte);
+}
+
 uint16_t PpdevPortIo::PortIn(uint16_t port) {
     unsigned char byte = 0xFF;
     if (!claimed_) return byte;

@@ -45,6 +45,7 @@ public:
     void Release() override;
     void PortOut(uint16_t port, uint16_t value) override;
     uint16_t PortIn(uint16_t port) override;
+    void PortOutFromHandler(uint16_t port, uint8_t value) noexcept override;
     bool HasTimerPorts() const override { return false; }
 
     // Why the last claim failed.

@@ -8,19 +8,26 @@ uint16_t With(uint16_t v, uint16_t bits, bool on) { return on ? (v | bits) : (v 
 
 }  // namespace
 
+void Board::Out(uint16_t port, uint16_t value) {
+    // The process is ending and the board was put at rest for good.
+    if (PortsFrozen()) throw PortError("The program is ending: the board was put at rest.");
+    if (recording_) recording_->Add(port, static_cast<uint8_t>(value & 0xFF));
+    port_.PortOut(port, value);
+}
+
 void Board::Settle(void (Timer::*settle)()) {
     if (settling_ || settle != &Timer::DelayTick) (timer_.*settle)();
 }
 
 void Board::WriteData(uint16_t& v) {
     DataPortShadow = v;
-    port_.PortOut(PortBase, v);
+    Out(PortBase, v);
     Settle(&Timer::DelayTick);
 }
 
 void Board::WriteControl(uint16_t value, void (Timer::*settle)()) {
     ControlPortShadow = value & 0xFFFF;
-    port_.PortOut(PortBase + 2, ControlPortShadow);
+    Out(PortBase + 2, ControlPortShadow);
     Settle(settle);
 }
 
@@ -155,7 +162,7 @@ void Board::ReleaseBus() {
 
 void Board::PulseControlBit0() {
     ControlPortShadow |= 0x01;
-    port_.PortOut(PortBase + 2, ControlPortShadow);  // no delay: the pulse is as short as the port allows
+    Out(PortBase + 2, ControlPortShadow);  // no delay: the pulse is as short as the port allows
     WriteControl(ControlPortShadow & ~0x01);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "io/LastResort.h"
 #include "io/PortIo.h"
 #include "io/Timer.h"
 
@@ -63,6 +64,9 @@ public:
     PortIo& Port() { return port_; }
     Timer& Delays() { return timer_; }
 
+    // Every port write is added to `writes` while it is set; nullptr stops.
+    void RecordWrites(RestWrites* writes) { recording_ = writes; }
+
     // While one lives, port writes follow each other without the settling
     // tick: for a page load, whose bytes must follow each other faster than
     // the ticks allow. Waits asked for by name still wait.
@@ -93,10 +97,13 @@ private:
     void ShiftInThroughStatus(uint16_t& v);
 
     void Settle(void (Timer::*settle)());
+    // Every port write goes through here.
+    void Out(uint16_t port, uint16_t value);
 
     PortIo& port_;
     Timer& timer_;
     bool settling_ = true;
+    RestWrites* recording_ = nullptr;
 };
 
 }  // namespace io
