@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/PortSession.h"
 
-#include <signal.h>
-
-#include <atomic>
+#include "device/BoardGuard.h"
 
 namespace device {
 namespace {
@@ -12,42 +10,6 @@ namespace {
 struct Released {
     io::PortIo& port;
     ~Released() { port.Release(); }
-};
-
-std::atomic<int> heldStop{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-void HoldStop(int signal) { heldStop.store(signal); }
-
-// Ctrl-Z must not freeze a command with the socket powered: a terminal stop
-// waits until the board is at rest and the port released, then takes effect.
-// Output to the terminal from the background goes on meanwhile.
-class TerminalStopsHeld {
-public:
-    TerminalStopsHeld() {
-        heldStop.store(0);
-        struct sigaction hold {};
-        hold.sa_handler = HoldStop;
-        sigemptyset(&hold.sa_mask);
-        hold.sa_flags = SA_RESTART;
-        sigaction(SIGTSTP, &hold, &tstp_);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGTTOU, &ignore, &ttou_);
-        sigaction(SIGTTIN, &ignore, &ttin_);
-    }
-    ~TerminalStopsHeld() {
-        sigaction(SIGTTIN, &ttin_, nullptr);
-        sigaction(SIGTTOU, &ttou_, nullptr);
-        sigaction(SIGTSTP, &tstp_, nullptr);
-        if (const int held = heldStop.exchange(0)) raise(held);
-    }
-    TerminalStopsHeld(const TerminalStopsHeld&) = delete;
-    TerminalStopsHeld& operator=(const TerminalStopsHeld&) = delete;
-
-private:
-    struct sigaction tstp_ {}, ttou_ {}, ttin_ {};
 };
 
 }  // namespace
@@ -62,14 +24,23 @@ std::string PortSession::Claim(uint16_t portBase) {
 // the lines, this program's last port values go back first (the control
 // register first: it carries the programming voltage), then the board is put
 // at rest. Before the first rest the shadows hold nothing of this program's,
-// and the rest sequence itself is the first write.
+// and the rest sequence itself is the first write. The rest's writes are
+// kept as they go out, for the guard's last resort.
 void PortSession::BringUp() {
     if (shadowsSet_) board_.WriteShadows();
     if (!timerReady_) {
         timer_.TimerInit();
         timerReady_ = true;
     }
-    rest_();
+    board_.RecordWrites(&restWrites_);
+    restWrites_ = {};
+    try {
+        rest_();
+    } catch (...) {
+        board_.RecordWrites(nullptr);
+        throw;
+    }
+    board_.RecordWrites(nullptr);
     shadowsSet_ = true;
 }
 
@@ -89,7 +60,8 @@ void PortSession::Prepare(uint16_t portBase) {
 
 std::string PortSession::Run(uint16_t portBase, const std::function<void()>& command) {
     if (Stopped()) return kStoppedBeforeStart;
-    TerminalStopsHeld held;
+    // From here to the port's release every way out of the process rests the board.
+    BoardHold hold(Stop(), port_);
     CommandLock lock;
     if (const std::string name = port_.LockName(portBase); !name.empty())
         if (std::string refused = lock.Take(CommandLockPath(name, lockFolder_), io::kPortPatience,
@@ -100,6 +72,7 @@ std::string PortSession::Run(uint16_t portBase, const std::function<void()>& com
     Released released{port_};
     try {
         BringUp();
+        hold.RestIs(restWrites_);
         if (Stopped()) return kStoppedBeforeStart;
         command();
     } catch (const io::PortError& lost) {

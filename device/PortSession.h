@@ -15,6 +15,7 @@
 #include "device/Stop.h"
 #include "io/PortIo.h"
 #include "io/Timer.h"
+#include "io/LastResort.h"
 #include "io/Unitio.h"
 
 namespace device {
@@ -27,9 +28,10 @@ public:
                 std::string lockFolder = kLockFolder)
         : port_(port), timer_(timer), board_(board), rest_(std::move(rest)), lockFolder_(std::move(lockFolder)) {}
 
-    // A stop requested while a command waits for the board or the port ends
-    // the wait: the command does not begin.
-    void StopOn(const StopRequest* stop) { stop_ = stop; }
+    // The stop the routines hear, and the signals while a command runs: one
+    // requested while a command waits for the board or the port ends the wait,
+    // and the command does not begin. The session has its own until given one.
+    void StopOn(StopRequest* stop) { stop_ = stop; }
 
     // Start-up: the timer prepared and the board at rest, when the port can be
     // had at once; otherwise quietly nothing, and the first command does it.
@@ -44,14 +46,17 @@ public:
 private:
     std::string Claim(uint16_t portBase);
     void BringUp();
-    bool Stopped() const { return stop_ && stop_->Requested(); }
+    StopRequest& Stop() { return stop_ ? *stop_ : ownStop_; }
+    bool Stopped() { return Stop().Requested(); }
 
     io::PortIo& port_;
     io::Timer& timer_;
     io::Board& board_;
     std::function<void()> rest_;
     std::string lockFolder_;
-    const StopRequest* stop_ = nullptr;
+    StopRequest* stop_ = nullptr;
+    StopRequest ownStop_;
+    io::RestWrites restWrites_;  // the last rest's port writes
     bool timerReady_ = false;
     bool shadowsSet_ = false;  // the shadows hold values this program wrote
 };
