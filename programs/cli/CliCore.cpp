@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -25,42 +24,6 @@
 
 namespace cli {
 namespace {
-
-// While the board is driven, a signal that would end the program (Ctrl-C,
-// kill, a closed terminal, Ctrl-\) asks the routine to stop at its next
-// byte instead: the board is put at rest, the port released and the lock
-// freed before the program ends. A second signal changes nothing. Outside
-// that time the signals keep their usual effect.
-std::atomic<device::StopRequest*> signalled{nullptr};
-static_assert(std::atomic<device::StopRequest*>::is_always_lock_free);
-
-void OnStopSignal(int signal) {
-    if (device::StopRequest* stop = signalled.load()) stop->Request(signal);
-}
-
-class SignalsStop {
-public:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-    explicit SignalsStop(device::StopRequest& stop) {
-        signalled.store(&stop);
-        struct sigaction action {};
-        action.sa_handler = OnStopSignal;
-        sigemptyset(&action.sa_mask);
-        for (const int signal : kSignals) sigaddset(&action.sa_mask, signal);
-        action.sa_flags = SA_RESTART;
-        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &saved_[i]);
-    }
-    ~SignalsStop() {
-        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
-        signalled.store(nullptr);
-    }
-    SignalsStop(const SignalsStop&) = delete;
-    SignalsStop& operator=(const SignalsStop&) = delete;
-
-private:
-    struct sigaction saved_[std::size(kSignals)] {};
-};
 
 // The routine's progress to the bar, where there is one, and the stop request to the routine.
 class CommandProgress : public device::ProgressSink {
@@ -112,10 +75,9 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
         return 128 + stop.Signal();
     };
     if (!command.entry) {
-        const device::BoardReport report = [&] {
-            const SignalsStop signals(stop);
-            return device::RunBoardSelfTest(session, board.board, choice.portBase, [&] { board.device.BoardIdle(); });
-        }();
+        // The session turns the signals into the stop while it holds the board.
+        const device::BoardReport report =
+            device::RunBoardSelfTest(session, board.board, choice.portBase, [&] { board.device.BoardIdle(); });
         if (stop.Requested()) return stopped(report.text);
         if (!report.Passed()) {
             err << report.text << "\n";
@@ -141,7 +103,6 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
         std::optional<ProgressBar> shown;
         if (!choice.quiet && isatty(STDERR_FILENO)) shown.emplace(command.activity, state.DeviceSize);
         CommandProgress progress(shown, stop);
-        const SignalsStop signals(stop);
         return session.Run(choice.portBase, [&] {
             if (judged) {
                 const std::string report = (board.device.*program.signature)(progress);
@@ -178,7 +139,7 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
     } else if (command.file == FileUse::Out) {
         if (const std::string saved = SaveImage(choice.file, state); !saved.empty()) {
             err << program.name << ": " << choice.file << ": " << saved << "\n";
-            return kUsage;  // the chip was read; the file is what failed
+            return choice.file == "-" ? kOutput : kUsage;  // the chip was read; the file is what failed
         }
     }
     if (status == kDone && command.success && !choice.quiet) out << command.success() << "\n";
@@ -186,7 +147,7 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
     // A report that could not be written leaves the user without the outcome.
     if (!out.flush()) {
         err << program.name << ": the outcome could not be written to standard output\n";
-        return status == kDone ? kUsage : status;
+        return status == kDone ? kOutput : status;
     }
     return status;
 }
@@ -206,7 +167,7 @@ int Run(const Program& program, shell::AppState& state, int argc, char** argv) {
             std::cout << program.usage << CommonUsage(program);
         else
             std::cout << programs::VersionText(program.name, program.windows);
-        return std::cout.flush() ? kDone : kUsage;
+        return std::cout.flush() ? kDone : kOutput;
     }
     const Choice& choice = parsed.choice;
     // With the data on standard output, everything else goes to standard error.
@@ -254,6 +215,9 @@ int Run(const Program& program, shell::AppState& state, int argc, char** argv) {
 }  // namespace
 
 int Main(const Program& program, shell::AppState& state, int argc, char** argv) {
+    // A closed pipe is an output error like a full disk, with its status and
+    // message, never a death in the middle of a line.
+    signal(SIGPIPE, SIG_IGN);
     // Whatever goes wrong reaches the user as a message, never as an abort.
     try {
         return Run(program, state, argc, argv);

@@ -28,8 +28,9 @@ namespace cli {
 enum ExitStatus : int {
     kDone = 0,     // the command ran and its outcome was good
     kFailed = 1,   // the chip failed it, or the chip in the socket was not the one chosen
-    kUsage = 2,    // the command line, the address window or a file was wrong, or output could not be written
+    kUsage = 2,    // the command line, the address window or a file was wrong
     kNoPort = 3,   // the port could not be had, was busy or stopped answering
+    kOutput = 4,   // standard output could not be written: closed (a pipe whose reader ended) or full
 };
 
 enum class FileUse { None, In, Out };
