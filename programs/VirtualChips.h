@@ -37,6 +37,9 @@ inline std::string ChipsLockName(const std::filesystem::path& folder) {
     return "corvina-quillon-chips-" + std::to_string(std::hash<std::string>{}(canonical.string()));
 }
 
+// Beside the chips: the socket's state as the bench's board was last left (see sim::LinesFile).
+inline constexpr const char* kLinesFile = "socket.lines";
+
 template <class Kind>
 class VirtualChips : public shell::DeviceLayer {
 public:
@@ -45,9 +48,13 @@ public:
 
     VirtualChips(const shell::AppState& state, sim::Bench& bench, shell::DeviceLayer& device,
                  std::filesystem::path folder)
-        : state_(state), bench_(bench), device_(device), folder_(std::move(folder)) {
+        : state_(state), bench_(bench), device_(device), folder_(std::move(folder)), lines_(folder_ / kLinesFile) {
         bench_.ShareAs(ChipsLockName(folder_));  // one command at a time on these chips, whichever program runs it
+        bench_.KeepLinesIn(&lines_);
     }
+    ~VirtualChips() override { bench_.KeepLinesIn(nullptr); }
+    VirtualChips(const VirtualChips&) = delete;
+    VirtualChips& operator=(const VirtualChips&) = delete;
 
     std::string BlankCheckDevice(device::ProgressSink& p) override { return Run(&DeviceLayer::BlankCheckDevice, p); }
     std::string ReadDevice(device::ProgressSink& p) override { return Run(&DeviceLayer::ReadDevice, p); }
@@ -71,6 +78,7 @@ private:
     sim::Bench& bench_;
     shell::DeviceLayer& device_;
     std::filesystem::path folder_;
+    sim::LinesFile lines_;  // the board as the last command left it
     std::map<std::string, std::unique_ptr<Model>, std::less<>> chips_;
 };
 

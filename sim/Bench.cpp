@@ -156,6 +156,7 @@ void Bench::UpdateSocket() {
     if (lines_.bus && chip_ && chip_->DriveData(lines_, now_)) ++contentions_;
     if (changed && chip_) chip_->LinesChanged(lines_, now_);
     if (changed && observer_) observer_->LinesChanged(lines_, now_);
+    if (changed && linesFile_) linesFile_->Record(lines_);
 }
 
 // The 8254's channel 2 in mode 0: the count runs while the gate is on and the

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "io/PortIo.h"
+#include "sim/LinesFile.h"
 #include "sim/Socket.h"
 
 namespace sim {
@@ -51,6 +52,8 @@ public:
     void Insert(SocketChip* chip) { chip_ = chip; }
     // One observer of the socket lines (a waveform dump); nullptr for none.
     void Watch(SocketObserver* observer) { observer_ = observer; }
+    // The file that keeps the socket's state as the board was last left; nullptr for none.
+    void KeepLinesIn(LinesFile* file) { linesFile_ = file; }
     const SocketLines& Lines() const { return lines_; }
 
     // The board's registers, as the hardware holds them.
@@ -131,6 +134,7 @@ private:
     SocketLines delivered_;  // the lines as the chip last saw them
     SocketChip* chip_ = nullptr;
     SocketObserver* observer_ = nullptr;
+    LinesFile* linesFile_ = nullptr;
     uint64_t contentions_ = 0;
 
     uint8_t port61_ = 0x10;
