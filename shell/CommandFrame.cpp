@@ -1,62 +1,79 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The frame every device command runs in.
+#include <exception>
+
 #include "device/BoardSelfTest.h"
 #include "device/HexText.h"
 #include "device/Outcome.h"
 #include "shell/MainLogic.h"
 
 namespace shell {
-namespace {
 
-// The busy display, and the display put back however the command ends.
-class BusyDisplay {
-public:
-    BusyDisplay(MainView& view, bool framed, bool& busy) : view_(view), framed_(framed), busy_(busy) {
-        busy_ = true;
-        if (!framed_) return;
-        view_.SetBusyCursor(true);
-        view_.SetVisible(Ctl::stsBar, false);
-        view_.SetVisible(Ctl::stxCmd, true);
-        view_.SetVisible(Ctl::stxAdres, true);
-    }
-    ~BusyDisplay() {
-        busy_ = false;
-        if (!framed_) return;
-        view_.SetVisible(Ctl::stsBar, true);
-        view_.SetVisible(Ctl::stxCmd, false);
-        view_.SetVisible(Ctl::stxAdres, false);
-        view_.SetBusyCursor(false);
-    }
-    BusyDisplay(const BusyDisplay&) = delete;
-    BusyDisplay& operator=(const BusyDisplay&) = delete;
+void MainLogic::ShowBusy(const char* activity) {
+    if (!activity) return;  // no frame
+    displayed_ = true;
+    view_.SetBusyCursor(true);
+    view_.SetVisible(Ctl::stsBar, false);
+    view_.SetVisible(Ctl::stxCmd, true);
+    view_.SetVisible(Ctl::stxAdres, true);
+    ShowActivityNow(activity);
+}
 
-private:
-    MainView& view_;
-    bool framed_;
-    bool& busy_;
-};
-
-}  // namespace
+void MainLogic::HideBusy() {
+    if (!displayed_) return;
+    displayed_ = false;
+    view_.SetVisible(Ctl::stsBar, true);
+    view_.SetVisible(Ctl::stxCmd, false);
+    view_.SetVisible(Ctl::stxAdres, false);
+    view_.SetBusyCursor(false);
+}
 
 void MainLogic::RunCommand(const Command& command) {
     if (Refused() || !hardware_.device) return;
-    std::string result;
-    running_ = &command;
-    // Without the port nothing is touched: not the board, the buffer or the file name.
-    const std::string refused = session_.Run(state_.PortBase, [&] {
-        BusyDisplay display(view_, command.activity != nullptr, busy_);
-        if (command.activity) ShowActivity(command.activity);
-        result = (hardware_.device->*command.entry)(*this);
-    });
-    running_ = nullptr;
-    if (refused.empty()) state_.ResultText = result;  // what this entry said, never an earlier command's
+    busy_ = true;
+    running_ = command;
+    result_.clear();
+    refused_.clear();
+    error_.clear();
+    view_.HoldControls(true);
+    view_.RunOffThread(
+        [this, command] {
+            try {
+                // Without the port nothing is touched: not the board, the buffer or the file name.
+                refused_ = session_.Run(state_.PortBase, [&] {
+                    view_.OnViewThread([this, activity = command.activity] { ShowBusy(activity); });
+                    result_ = (hardware_.device->*command.entry)(*this);
+                });
+            } catch (const std::exception& error) {
+                error_ = error.what();  // the board is at rest: the session saw to it
+            }
+        },
+        [this, command] { CommandEnded(command); });
+}
+
+void MainLogic::CommandEnded(const Command& command) {
+    if (asking_) {  // the answer no longer matters: the box closes, then the outcome shows
+        endPending_ = [this, command] { CommandEnded(command); };
+        view_.DismissQuestion();
+        return;
+    }
+    HideBusy();
+    view_.HoldControls(false);
+    busy_ = false;
+    running_.reset();
+    if (refused_.empty() && error_.empty()) state_.ResultText = result_;  // this entry's, never an earlier command's
     const bool stopped = stop_.Requested();
     if (stop_.Signal()) return;  // the program is ending; nobody is there to read a box
     stop_.Clear();
-    if (!refused.empty()) {
-        view_.MessageBox(refused, command.title, stopped ? Box::Warning : Box::Error);
+    if (!error_.empty()) {
+        view_.MessageBox(error_, command.title, Box::Error);
         return;
     }
+    if (!refused_.empty()) {
+        view_.MessageBox(refused_, command.title, stopped ? Box::Warning : Box::Error);
+        return;
+    }
+    const std::string& result = result_;
     const bool ok = result == device::kResultOk;
     if (stopped && !ok) {  // where it stopped and what the chip is left as
         view_.MessageBox(result, command.title, Box::Warning);
@@ -95,13 +112,25 @@ bool MainLogic::AskToStop() {
         command.changesChip ? "Stop the command? The chip will be left partly written." : "Stop the command?",
         command.title, Box::Question);
     asking_ = false;
+    if (endPending_) {  // it ended meanwhile: nothing left to stop
+        const auto ended = std::move(endPending_);
+        endPending_ = nullptr;
+        ended();
+        return false;
+    }
     if (answer == Answer::Yes && busy_) stop_.Request();
     return stop_.Requested();
 }
 
-void MainLogic::ShowProgress(uint16_t progressAddress) { view_.SetText(Ctl::stxAdres, device::Hex4(progressAddress)); }
+void MainLogic::ShowProgress(uint16_t progressAddress) {
+    view_.OnViewThread([this, text = device::Hex4(progressAddress)] { view_.SetText(Ctl::stxAdres, text); });
+}
 
 void MainLogic::ShowActivity(std::string_view word) {
+    view_.OnViewThread([this, text = std::string(word)] { ShowActivityNow(text); });
+}
+
+void MainLogic::ShowActivityNow(std::string_view word) {
     view_.SetText(Ctl::stxCmd, "");
     view_.SetText(Ctl::stxCmd, std::string(word));
 }
@@ -137,15 +166,29 @@ void MainLogic::cmdVerifyClick() {
 
 void MainLogic::mnuPortTestBoardClick() {
     if (Refused() || !hardware_.device) return;
-    device::BoardReport report;
-    {
-        BusyDisplay display(view_, true, busy_);
-        ShowActivity("Testing Board");
-        report = device::RunBoardSelfTest(session_, hardware_.board, state_.PortBase,
-                                          [this] { hardware_.device->BoardIdle(); });
+    busy_ = true;
+    view_.HoldControls(true);
+    ShowBusy("Testing Board");
+    view_.RunOffThread(
+        [this] {
+            report_ = device::RunBoardSelfTest(session_, hardware_.board, state_.PortBase,
+                                               [this] { hardware_.device->BoardIdle(); });
+        },
+        [this] { BoardTestEnded(); });
+}
+
+void MainLogic::BoardTestEnded() {
+    if (asking_) {
+        endPending_ = [this] { BoardTestEnded(); };
+        view_.DismissQuestion();
+        return;
     }
+    HideBusy();
+    view_.HoldControls(false);
+    busy_ = false;
     if (stop_.Signal()) return;  // the program is ending
-    view_.MessageBox(report.text, "TEST BOARD", report.Passed() ? Box::Information : Box::Error);
+    stop_.Clear();
+    view_.MessageBox(report_.text, "TEST BOARD", report_.Passed() ? Box::Information : Box::Error);
 }
 
 void MainLogic::PrepareBoard() {

@@ -6,9 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "device/BoardSelfTest.h"
 #include "device/PortSession.h"
 #include "device/Progress.h"
 #include "device/Stop.h"
@@ -83,7 +86,8 @@ public:
     // A device command is running: the window must not close under it.
     bool Busy() const { return busy_; }
     // Esc or the close box while a command runs: asks whether to stop it and,
-    // on Yes, stops it at the next byte. True when the command is stopping.
+    // on Yes, stops it at the next byte or step. The command runs on while the
+    // question is open. True when the command is stopping.
     bool AskToStop();
     // What a signal handler sets to stop the running command (kill, a logout,
     // Ctrl-C on the terminal): at the next byte, without a question, and with
@@ -128,8 +132,9 @@ protected:
     // at rest where the port can be had (otherwise the first command does it).
     void PrepareBoard();
 
-    // One device command in its frame: busy display, the entry, the display
-    // restored and the board at rest on every way out, then the outcome.
+    // One device command in its frame: the controls held, the entry run off
+    // the window's thread with the busy display once the port is had, the
+    // display restored and the board at rest on every way out, then the outcome.
     enum class Outcome {
         Checked,  // "OK" gives the success text, anything else is shown in the failure box
         Written,  // the same, with the success text chosen after the entry has run
@@ -155,10 +160,18 @@ protected:
     bool Refused() const { return busy_; }
 
 private:
-    // The progress labels, as a routine moves on.
+    // The progress labels, as a routine moves on: from the command's thread.
     void ShowProgress(uint16_t progressAddress) override;
     void ShowActivity(std::string_view word) override;
     bool StopRequested() const override { return stop_.Requested(); }
+    void ShowActivityNow(std::string_view word);
+
+    // The frame's parts on the window's thread: the busy display while the
+    // port is had, and the end of the command.
+    void ShowBusy(const char* activity);
+    void HideBusy();
+    void CommandEnded(const Command& command);
+    void BoardTestEnded();
 
     void SelectPort(size_t index);
     // Open's reading of the file at `path` into the buffer, and what it tells.
@@ -175,8 +188,13 @@ private:
     device::PortSession session_;
     device::StopRequest stop_;
     bool busy_ = false;
-    const Command* running_ = nullptr;  // the command in progress, for the stop question
+    bool displayed_ = false;                 // the busy display shows
+    std::optional<Command> running_;         // the command in progress, for the stop question
     bool asking_ = false;
+    std::function<void()> endPending_;       // the command ended while the stop question was open
+    // What the command's thread leaves for the window's, read once it has ended.
+    std::string result_, refused_, error_;
+    device::BoardReport report_{device::BoardFinding::NoAccess, {}};
     EditBufferDialog editDialog_{state_.DataBuffer};
     FillBufferDialog fillDialog_{state_.DataBuffer};
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,19 @@ public:
     // The file dialogs, opened in `folder` with an empty name; none on Cancel.
     virtual std::optional<std::string> OpenFileDialog(const std::string& folder) = 0;
     virtual std::optional<std::string> SaveFileDialog(const std::string& folder) = 0;
+
+    // A device command: `work` runs on a thread of its own, so that the
+    // window stays responsive and can ask whether to stop it, and `done` runs
+    // on the window's thread once `work` has returned.
+    virtual void RunOffThread(std::function<void()> work, std::function<void()> done) = 0;
+    // Runs `update` on the window's thread: what `work` shows goes through here.
+    virtual void OnViewThread(std::function<void()> update) = 0;
+    // While a command runs the window's controls are disabled; Esc and the
+    // close box ask whether to stop it.
+    virtual void HoldControls(bool held) = 0;
+    // The question whether to stop, if it is open, is closed as No: the
+    // command it asked about has ended.
+    virtual void DismissQuestion() = 0;
 };
 
 }  // namespace shell

@@ -6,10 +6,8 @@
 #include <QDialog>
 #include <QMenu>
 #include <QCloseEvent>
-#include <QEvent>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -17,12 +15,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTableView>
-#include <QTimer>
 #include <QToolButton>
-#include <QWindow>
 #include <exception>
 
+#include "device/BoardGuard.h"
 #include "shell/qt/FormBufferDialogs.h"
 #include "shell/qt/Fonts.h"
 #include "shell/qt/Glyphs.h"
@@ -69,7 +67,13 @@ TfrmMain::TfrmMain(const MainWindowLayout& layout) {
     setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
 }
 
-TfrmMain::~TfrmMain() = default;
+// A window taken down in the middle of a command (a test's, or the end of the
+// program) lets the command stop and rest the board first.
+TfrmMain::~TfrmMain() {
+    if (!worker_.joinable()) return;
+    if (logic_) logic_->Stop().Request();
+    worker_.join();
+}
 
 void TfrmMain::BuildMenu(const MainWindowLayout& layout) {
     QMenuBar* bar = menuBar();
@@ -237,7 +241,11 @@ QAction* TfrmMain::AddMenuItem(QMenu* menu, const char* name, const QString& cap
 
 void TfrmMain::WireCommon(MainLogic& logic) {
     logic_ = &logic;
-    qApp->installEventFilter(this);  // the input to this window while a command runs
+    // Esc reaches the window itself while its controls are held.
+    escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape_->setContext(Qt::WindowShortcut);
+    escape_->setEnabled(false);
+    connect(escape_, &QShortcut::activated, this, [this] { Guard([this] { logic_->AskToStop(); }); });
     auto* edit = new TfrmEditBuffer(logic.EditDialog(), this);
     auto* fill = new TfrmFillBuffer(logic.FillDialog(), this);
     SetModalWindow(Window::EditBuffer, edit);
@@ -297,30 +305,57 @@ void TfrmMain::WireDeviceCommand(QAbstractButton* button, const MainLogic& logic
     connect(button, &QAbstractButton::clicked, this, [this, handler = std::move(handler)] { Guard(handler); });
 }
 
-void TfrmMain::KeepAlive() { QCoreApplication::processEvents(); }
+void TfrmMain::RunOffThread(std::function<void()> work, std::function<void()> done) {
+    if (worker_.joinable()) worker_.join();  // the last one has ended: its end was handled
+    worker_ = std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
+        work();
+        // A program ending in exit() has stopped listening; the board is at rest by now.
+        if (device::ProcessIsEnding()) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, done = std::move(done)] {
+                if (worker_.joinable()) worker_.join();
+                Guard(done);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (!logic_ || !logic_->Busy()) return false;
-    switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-            break;
-        default:
-            return false;
+void TfrmMain::OnViewThread(std::function<void()> update) {
+    QMetaObject::invokeMethod(this, [update = std::move(update)] { update(); }, Qt::QueuedConnection);
+}
+
+void TfrmMain::HoldControls(bool held) {
+    if (held) {
+        focusBefore_ = focusWidget();
+        held_.clear();
+        for (QWidget* control : client_->findChildren<QWidget*>())
+            if ((qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+                 qobject_cast<QLineEdit*>(control) || control == strGrid_) &&
+                control->isEnabled()) {
+                control->setEnabled(false);
+                held_.push_back(control);
+            }
+        menuBar()->setEnabled(false);
+        escape_->setEnabled(true);
+        return;
     }
-    // Only this window's input: the stop question's box takes its own.
-    const auto* widget = qobject_cast<QWidget*>(watched);
-    const auto* window = qobject_cast<QWindow*>(watched);
-    if (!(widget && widget->window() == this) && !(window && window == windowHandle())) return false;
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && widget)
-        QTimer::singleShot(0, this, [this] { logic_->AskToStop(); });  // asked once the key has been taken
-    return true;  // the command holds the window: no click or key may start or change anything
+    escape_->setEnabled(false);
+    menuBar()->setEnabled(true);
+    for (QWidget* control : held_) control->setEnabled(true);
+    held_.clear();
+    if (focusBefore_ && focusBefore_->isEnabled()) focusBefore_->setFocus();
+    focusBefore_ = nullptr;
+}
+
+void TfrmMain::DismissQuestion() {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        if (box->button(QMessageBox::No)) box->done(QMessageBox::No);
+}
+
+void TfrmMain::EndProgram(int signal) {
+    if (logic_ && logic_->Busy() && signal) logic_->Stop().Request(signal);
+    close();
 }
 
 void TfrmMain::Guard(const std::function<void()>& handler) {
@@ -349,9 +384,6 @@ void TfrmMain::SetText(Ctl ctl, const std::string& text) {
     QWidget* widget = widgets_.at(ctl);
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(Q(text));
-        // Device commands hold the thread: draw now, not at the next event.
-        if (label->isVisible()) label->repaint();
-        if (logic_ && logic_->Busy()) KeepAlive();
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(Q(text));
     }

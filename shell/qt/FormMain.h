@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <functional>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "shell/MainLogic.h"
 #include "shell/MainView.h"
@@ -18,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QShortcut;
 class QTableView;
 
 namespace shell::qt {
@@ -51,14 +54,19 @@ public:
     void CloseMain() override;
     std::optional<std::string> OpenFileDialog(const std::string& folder) override;
     std::optional<std::string> SaveFileDialog(const std::string& folder) override;
+    void RunOffThread(std::function<void()> work, std::function<void()> done) override;
+    void OnViewThread(std::function<void()> update) override;
+    void HoldControls(bool held) override;
+    void DismissQuestion() override;
 
-    // Lets the desktop see the window alive during a long command. The user's
-    // input to the window is dropped meanwhile, except Esc and the close box,
-    // which ask whether to stop the command.
-    void KeepAlive();
-
-    // What a signal handler sets to stop the running command; none before the logic is wired.
-    device::StopRequest* StopOnSignal() const { return logic_ ? &logic_->Stop() : nullptr; }
+    // The program is ending (a signal, a lost display): the running command,
+    // if any, stops at its next byte or step, and the window closes once the
+    // board is at rest, without a question.
+    void EndProgram(int signal);
+    // The settings as they are now, for a program that ends without closing its window.
+    void SaveSettingsNow() {
+        if (logic_) logic_->SaveSettings();
+    }
     // The file named on the command line, once the window shows.
     void OpenAtStart(const std::string& path) {
         if (logic_) logic_->OpenAtStart(path);
@@ -112,11 +120,14 @@ private:
     bool centred_ = false;
     MainLogic* logic_ = nullptr;
     bool closeWhenIdle_ = false;
+    std::thread worker_;                // the running command's
+    QShortcut* escape_ = nullptr;       // asks to stop the running command
+    std::vector<QWidget*> held_;        // the controls HoldControls disabled
+    QWidget* focusBefore_ = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace shell::qt

@@ -9,10 +9,11 @@
 #include <QSocketNotifier>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 
-#include "device/Stop.h"
+#include "device/BoardGuard.h"
 #include "shell/SingleInstance.h"
 #include "shell/qt/Fonts.h"
 #include "shell/qt/FormSplash.h"
@@ -23,33 +24,59 @@ namespace shell::qt {
 namespace {
 
 int signalPipe[2] = {-1, -1};
-std::atomic<device::StopRequest*> stopOnSignal{nullptr};
-static_assert(std::atomic<device::StopRequest*>::is_always_lock_free);
+std::atomic<int> endedBy{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-void OnTerminate(int signal) {
-    // A running command stops at its next byte, without waiting for the event loop.
-    if (device::StopRequest* stop = stopOnSignal.load()) stop->Request(signal);
+void OnEndingSignal(int signal) {
+    // A running command stops at its next byte or step, without waiting for the event loop.
+    device::StopHeldCommands(signal);
+    int none = 0;
+    endedBy.compare_exchange_strong(none, signal);
     const char byte = 1;
     [[maybe_unused]] const ssize_t ignored = write(signalPipe[0], &byte, 1);
 }
 
-// A logout, `kill`, Ctrl-C or a closed terminal closes the main window as its
-// close box would, so that the settings are saved; a running command is first
-// stopped at its next byte and the board put at rest, with no question asked.
-void CloseOnTerminate(TfrmMain& main) {
+// A logout, `kill`, Ctrl-C, a closed terminal or any other signal that would
+// end the program closes the main window as its close box would, so that the
+// settings are saved; a running command is first stopped at its next byte or
+// step and the board put at rest, with no question asked. The program then
+// ends as the signal asked.
+void CloseOnEndingSignals(TfrmMain& main) {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &main);
     QObject::connect(notifier, &QSocketNotifier::activated, &main, [&main] {
         char byte;
         [[maybe_unused]] const ssize_t ignored = read(signalPipe[1], &byte, 1);
-        main.close();
+        main.EndProgram(endedBy.load());
     });
-    stopOnSignal.store(main.StopOnSignal());
     struct sigaction action {};
-    action.sa_handler = OnTerminate;
-    sigemptyset(&action.sa_mask);
+    action.sa_handler = OnEndingSignal;
+    sigfillset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
+    for (const int signal : device::EndingSignals()) {
+        struct sigaction now {};
+        // One the user's shell ignores (nohup's SIGHUP) stays ignored.
+        if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaction(signal, &action, nullptr);
+    }
+}
+
+// A program that ends in exit() from inside the window system's library (the
+// X server gone, the client killed) keeps the settings as they were: the
+// board guard has rested the board by then.
+TfrmMain* windowAtExit = nullptr;
+void SaveSettingsAtExit() {
+    if (windowAtExit) windowAtExit->SaveSettingsNow();
+}
+
+// After the window has closed: the signal that closed it ends the program.
+void EndAsSignalled() {
+    const int signal = endedBy.load();
+    if (!signal) return;
+    struct sigaction usual {};
+    usual.sa_handler = SIG_DFL;
+    sigemptyset(&usual.sa_mask);
+    sigaction(signal, &usual, nullptr);
+    raise(signal);
 }
 
 // Another start while one of the pair runs: its window comes to the front instead.
@@ -84,16 +111,19 @@ int RunProgram(int argc, char** argv, const ProgramWindows& windows) {
         splash->show();
         splash->repaint();
         std::unique_ptr<TfrmMain> main = windows.createMain();
-        CloseOnTerminate(*main);
+        CloseOnEndingSignals(*main);
+        windowAtExit = main.get();
+        std::atexit(SaveSettingsAtExit);
         if (instance.outcome() == SingleInstance::Outcome::Acquired)
             new InstanceDoor(door, [&main] { BringToFront(*main); }, main.get());
         main->show();
         if (!windows.file.empty()) main->OpenAtStart(windows.file);
         app.exec();
-        stopOnSignal.store(nullptr);  // the window's logic goes with it
+        windowAtExit = nullptr;  // closed: it saved them itself
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QApplication::applicationName(), QString::fromLocal8Bit(error.what()));
     }
+    EndAsSignalled();
     return 0;
 }
 
