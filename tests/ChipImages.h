@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "programs/VirtualChips.h"
+
 namespace test {
 
 // A pattern no erase or stuck line gives: every byte value, in no simple order.
@@ -16,9 +18,11 @@ inline std::string Pattern(size_t size) {
     return bytes;
 }
 
+// The chips' files in a chips folder: the board's lines file beside them is the board's.
 inline std::set<std::string> Names(const std::filesystem::path& folder) {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename() != programs::kLinesFile) names.insert(entry.path().filename().string());
     return names;
 }
 

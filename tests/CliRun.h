@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <string>
@@ -28,6 +29,7 @@ struct Streams {
     std::string input;
     bool inputClosed = false;
     std::string output;  // a path such as /dev/full; empty: a file of the folder's
+    bool outputClosedPipe = false;  // standard output a pipe whose reader has gone
 };
 
 // Starts the program and keeps what it writes in the folder; FinishCli waits
@@ -42,7 +44,13 @@ inline pid_t StartCli(const TempFolder& folder, const std::string& exe, const st
         posix_spawn_file_actions_addclose(&files, 0);
     else
         posix_spawn_file_actions_addopen(&files, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int pipeEnds[2] = {-1, -1};
+    if (streams.outputClosedPipe && pipe2(pipeEnds, O_CLOEXEC) == 0) {
+        close(pipeEnds[0]);  // nobody reads
+        posix_spawn_file_actions_adddup2(&files, pipeEnds[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -50,6 +58,7 @@ inline pid_t StartCli(const TempFolder& folder, const std::string& exe, const st
     pid_t pid = -1;
     if (posix_spawn(&pid, exe.c_str(), &files, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&files);
+    if (pipeEnds[1] >= 0) close(pipeEnds[1]);
     return pid;
 }
 

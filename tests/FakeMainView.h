@@ -76,6 +76,15 @@ public:
         dialogFolders.push_back(folder);
         return chosenFile;
     }
+    // A command runs at once, on the test's thread: its steps stay in order.
+    void RunOffThread(std::function<void()> work, std::function<void()> done) override {
+        ++commandsRun;
+        work();
+        done();
+    }
+    void OnViewThread(std::function<void()> update) override { update(); }
+    void HoldControls(bool held) override { controlsHeld = held; }
+    void DismissQuestion() override { ++questionsDismissed; }
 
     std::string Cell(int col, int row) const { return Get(cells, std::pair{col, row}, std::string()); }
     bool Enabled(Ctl ctl) const { return Get(enabled, ctl, true); }
@@ -90,6 +99,9 @@ public:
     std::map<int, std::string> panels;
     std::map<std::pair<int, int>, std::string> cells;
     int cellWrites = 0;
+    int commandsRun = 0;
+    bool controlsHeld = false;
+    int questionsDismissed = 0;
     int column0Width = 0;
     int topRow = 1;
     bool busy = false;

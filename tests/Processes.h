@@ -57,12 +57,13 @@ inline pid_t Start(const char* program, std::vector<std::string> args = {}) {
     return pid;
 }
 
-// The exit code if the process ends within `limit`, none if it still runs.
+// The exit code if the process ends within `limit`, 128 + the signal that
+// ended it as a shell gives it, none if it still runs.
 inline std::optional<int> EndsWithin(pid_t pid, std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         std::this_thread::sleep_for(10ms);
     }
     return std::nullopt;

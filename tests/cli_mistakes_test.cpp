@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CliBench.h"
+#include "programs/VirtualChips.h"
 
 namespace test {
 namespace {
@@ -31,11 +32,12 @@ struct Chips : Bench {
                 .status,
             0);
     }
-    // Every chip file, name and bytes.
+    // Every chip file, name and bytes; the board's lines file is the board's.
     std::map<std::string, std::string> Files() const {
         std::map<std::string, std::string> files;
         for (const auto& entry : fs::directory_iterator(chips))
-            files[entry.path().filename()] = TempFolder::Read(entry.path().string());
+            if (entry.path().filename() != programs::kLinesFile)
+                files[entry.path().filename()] = TempFolder::Read(entry.path().string());
         return files;
     }
 };
@@ -229,7 +231,7 @@ const Case kCases[] = {
      [](Chips&) {
          return Args{"-d", "89C2051", "read", "-"};
      },
-     2,
+     4,
      "File Saving Error . . . (standard output cannot be written)",
      {"", false, "/dev/full"}},
     {"a signature report to a full standard output",
@@ -237,9 +239,26 @@ const Case kCases[] = {
      [](Chips&) {
          return Args{"-d", "89C2051", "signature"};
      },
-     2,
+     4,
      "the outcome could not be written",
      {"", false, "/dev/full"}},
+    // A closed pipe is an output error too, never a death by SIGPIPE.
+    {"read to a closed pipe",
+     kCorvina,
+     [](Chips&) {
+         return Args{"-d", "89C2051", "read", "-"};
+     },
+     4,
+     "File Saving Error . . . (standard output cannot be written)",
+     {"", false, "", true}},
+    {"a report to a closed pipe",
+     kQuillon,
+     [](Chips&) {
+         return Args{"-d", "28C64", "blank-check"};
+     },
+     4,
+     "the outcome could not be written",
+     {"", false, "", true}},
 };
 
 class Mistakes : public testing::TestWithParam<Case> {};

@@ -217,14 +217,17 @@ TEST(CommandFrame, TestBoardReportsInItsBox) {
     }
 }
 
+// The error comes back from the command's thread and is shown on the window's.
 TEST(CommandFrame, AnErrorInsideTheEntryRestsTheBoardAndTheDisplay) {
     CorvinaFrame c;
     c.device.throws = true;
-    EXPECT_THROW(c.logic.cmdWriteClick(), std::runtime_error);
+    c.logic.cmdWriteClick();
     EXPECT_EQ(c.device.calls, (std::vector<std::string>{"BoardIdle", "Write", "BoardIdle"}));
     ExpectAtRest(c.view, "after an error");
     EXPECT_FALSE(c.logic.Busy());
-    EXPECT_TRUE(c.view.boxes.empty());
+    EXPECT_FALSE(c.view.controlsHeld);
+    ASSERT_EQ(c.view.boxes.size(), 1u);
+    EXPECT_EQ(c.view.boxes[0], (ShownBox{"board gone", "WRITE", Box::Error}));
 }
 
 // A port that cannot be had.

@@ -153,7 +153,8 @@ run_window() {
     status=0
     wait "$pid" || status=$?
     pid=""
-    [ $status -eq 0 ] || { cat "$work/$program.log" >&2; fail "$program ended with status $status"; }
+    # Closed by the signal, with its settings saved, it ends as the signal asked: 128 + 15.
+    [ $status -eq 143 ] || { cat "$work/$program.log" >&2; fail "$program ended with status $status"; }
     if ls "$prefix/bin/"*.set >/dev/null 2>&1; then fail "$program wrote its settings into bin"; fi
     saved=$XDG_CONFIG_HOME/$settings
     [ -f "$saved" ] && [ "$(wc -c <"$saved")" -eq 255 ] || fail "$program saved no settings in \$XDG_CONFIG_HOME/$settings"

@@ -36,14 +36,15 @@ struct InstalledCorvina {
         EXPECT_EQ(bytes.size(), 255u);
         return shell::DecodeSettings(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     }
-    // Starts it, waits until it is up, and closes it as a logout would.
+    // Starts it, waits until it is up, and closes it as a logout would: it
+    // saves its settings, then ends as the signal asked.
     void RunOnce(std::vector<std::string> args = {}) {
         const pid_t pid = Start(exe.c_str(), std::move(args));
         ASSERT_TRUE(CatchesWithin(pid, SIGTERM, 15s)) << "corvina did not come up";
         kill(pid, SIGTERM);
         const auto code = EndsWithin(pid, 10s);
         if (!code) Kill(pid);
-        EXPECT_EQ(code, 0);
+        EXPECT_EQ(code, 128 + SIGTERM);
     }
 };
 

@@ -20,6 +20,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "TempFolder.h"
 #include "eeprom/DeviceInfoText.h"
@@ -244,14 +247,20 @@ TEST(CorvinaWindow, ExitSavesTheSettingsAndCloses) {
     EXPECT_EQ(bytes[2], 3);
 }
 
-// A device layer whose Read takes the time the test gives it, and stops
-// where the test says when asked to.
+// A device layer whose Read runs, showing its progress, until the test lets
+// it finish or it is asked to stop.
 struct SlowDevice : shell::DeviceLayer {
-    std::function<void()> read;
+    std::atomic<bool> finish{false};
+    std::atomic<int> shown{0};
     std::string BlankCheckDevice(device::ProgressSink&) override { return "OK"; }
     std::string ReadDevice(device::ProgressSink& progress) override {
-        read();
-        return progress.StopRequested() ? "Stopped at 0100: the read did not finish; the buffer is as it was." : "OK";
+        for (uint16_t page = 0; !finish.load(); ++page) {
+            if (progress.StopRequested()) return "Stopped at 0100: the read did not finish; the buffer is as it was.";
+            progress.ShowProgress(static_cast<uint16_t>(page << 8 | 0xFF));
+            shown.store(page);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return "OK";
     }
     std::string WriteDevice(device::ProgressSink&) override { return "OK"; }
     std::string VerifyDevice(device::ProgressSink&) override { return "OK"; }
@@ -259,27 +268,39 @@ struct SlowDevice : shell::DeviceLayer {
 };
 
 // Answers each message box as it opens, keeping its title and text: a
-// question with `answer`, any other box with OK.
+// question with `answer` once the command has shown progress behind it
+// (it runs on while the question is open), any other box with OK.
 struct BoxAnswerer {
     std::vector<std::pair<QString, QString>> shown;
     QMessageBox::StandardButton answer = QMessageBox::No;
+    QLabel* progress = nullptr;
+    QString progressAtQuestion;
+    QPointer<QMessageBox> question;
     QTimer timer;
     BoxAnswerer() {
         QObject::connect(&timer, &QTimer::timeout, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
-            shown.emplace_back(box->windowTitle(), box->text());
-            if (QAbstractButton* button = box->button(answer))
+            if (QAbstractButton* button = box->button(answer)) {
+                if (box != question) {
+                    shown.emplace_back(box->windowTitle(), box->text());
+                    question = box;
+                    progressAtQuestion = progress ? progress->text() : QString();
+                }
+                if (progress && progress->text() == progressAtQuestion) return;  // not yet
                 button->click();
-            else
-                box->close();
+                return;
+            }
+            shown.emplace_back(box->windowTitle(), box->text());
+            box->close();
         });
-        timer.start(20);
+        timer.start(10);
     }
 };
 
-TEST(CorvinaWindow, DuringACommandTheWindowTakesOnlyEscAndItsCloseBoxWhichAskToStop) {
+TEST(CorvinaWindow, DuringACommandItsControlsAreHeldAndEscAndTheCloseBoxAskToStop) {
     for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "answered Yes" : "answered No");
         Settings settings;
         SlowDevice device;
         shell::CorvinaState state;
@@ -289,32 +310,59 @@ TEST(CorvinaWindow, DuringACommandTheWindowTakesOnlyEscAndItsCloseBoxWhichAskToS
         window.show();
         auto* label = Child<QLabel>(window, "stxAdres");
         auto* lockBit = Child<QCheckBox>(window, "chkLB1");
-        bool timerRan = false, openMeanwhile = false;
-        QTimer::singleShot(0, &window, [&] { timerRan = true; });
         BoxAnswerer boxes;
-        device.read = [&] {
-            QTest::mouseClick(lockBit, Qt::LeftButton);  // input to the window is dropped
-            QTest::keyClick(&window, Qt::Key_Escape);    // asks, once the window is kept alive
-            window.SetText(Ctl::stxAdres, "00FF");
-            EXPECT_EQ(label->text(), "00FF");
-            EXPECT_TRUE(timerRan) << "the event loop's other work goes on while the labels change";
-            window.close();  // the close box asks too; No: nothing closes
-            openMeanwhile = window.isVisible();
-            boxes.answer = yes ? QMessageBox::Yes : QMessageBox::No;
-            if (yes) window.close();  // Yes: stopped, and closed once the command is over
-        };
+        boxes.progress = label;
         Child<QPushButton>(window, "cmdRead")->click();
-        EXPECT_TRUE(openMeanwhile) << "a command is never cut off by closing";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return label->isVisible() && !label->text().isEmpty(); }, 5000))
+            << "the window draws the progress while the command runs";
+        EXPECT_FALSE(lockBit->isEnabled()) << "the controls are held";
+        QTest::mouseClick(lockBit, Qt::LeftButton);
         EXPECT_FALSE(lockBit->isChecked());
+        QTest::keyClick(&window, Qt::Key_Escape);  // asks; the command runs on meanwhile
+        window.close();                            // the close box asks too; No: nothing closes
+        EXPECT_TRUE(window.isVisible()) << "a command is never cut off by closing";
+        boxes.answer = yes ? QMessageBox::Yes : QMessageBox::No;
+        if (yes) window.close();  // Yes: stopped, and closed once the command is over
+        else device.finish.store(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Logic().Busy(); }, 5000));
+        EXPECT_TRUE(lockBit->isEnabled()) << "and given back after it";
         EXPECT_EQ(state.ProgramBits, 0);
         std::vector<std::pair<QString, QString>> expected{{"READ", "Stop the command?"}, {"READ", "Stop the command?"}};
         if (yes) expected.push_back({"READ", "Stop the command?"});
         expected.push_back({"READ", yes ? "Stopped at 0100: the read did not finish; the buffer is as it was."
                                         : "Data Reading Complete"});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.shown.size() == expected.size(); }, 5000));
         EXPECT_EQ(boxes.shown, expected);
         EXPECT_EQ(QTest::qWaitFor([&] { return !window.isVisible(); }, 500), yes) << "closed after a stop only";
         EXPECT_FALSE(label->isVisibleTo(&window));
     }
+}
+
+// A command that ends while the question is open closes the question; its
+// outcome shows, and nothing is stopped.
+TEST(CorvinaWindow, ACommandThatEndsWhileTheQuestionIsOpenClosesIt) {
+    Settings settings;
+    SlowDevice device;
+    shell::CorvinaState state;
+    shell::Hardware hardware = settings.hardware();
+    hardware.device = &device;
+    TfrmMainCorvina window(state, hardware, settings.location());
+    window.show();
+    std::vector<QString> shown;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || (!shown.empty() && shown.back() == box->text())) return;
+        shown.push_back(box->text());
+        if (box->button(QMessageBox::No)) device.finish.store(true);  // the command ends under the question
+        else box->close();
+    });
+    watcher.start(10);
+    Child<QPushButton>(window, "cmdRead")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return device.shown.load() > 0; }, 5000));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Logic().Busy() && shown.size() == 2; }, 5000));
+    EXPECT_EQ(shown, (std::vector<QString>{"Stop the command?", "Data Reading Complete"}));
 }
 
 // Closes each message box as it opens, keeping its title and text.
@@ -357,7 +405,9 @@ TEST(CorvinaWindow, WithoutThePortBlankCheckAndReadSayWhyAndTouchNothing) {
     for (const char* button : {"cmdBlankChk", "cmdRead"}) {
         auto* command = Child<QPushButton>(window, button);
         ASSERT_TRUE(command->isEnabled()) << button;
+        const size_t before = shown.size();
         command->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() > before; }, 5000)) << button;
     }
     const std::vector<std::pair<QString, QString>> expected{
         {"BLANK CHECK", "Cannot reach the parallel port at 0x378."}, {"READ", "Cannot reach the parallel port at 0x378."}};
@@ -382,7 +432,7 @@ void ExpectTestBoardInThePortMenu(const char* program) {
     BoxCloser boxes;
     const auto& shown = boxes.shown;
     Child<QAction>(window, "mnuPortTestBoard")->trigger();
-    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 1; }, 5000));
     EXPECT_EQ(shown[0].first, "TEST BOARD");
     EXPECT_TRUE(shown[0].second.startsWith("The board answers at 0x378")) << shown[0].second.toStdString();
     EXPECT_FALSE(settings.board.bench.Lines().SupplyOn());
