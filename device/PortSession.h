@@ -23,9 +23,8 @@ class PortSession {
 public:
     // `rest` puts the socket into its rest state as the start-up does (the
     // device layer's BoardIdle, and what else the socket wants).
-    PortSession(io::PortIo& port, io::Timer& timer, io::Board& board, std::function<void()> rest,
-                std::string lockFolder = kLockFolder)
-        : port_(port), timer_(timer), board_(board), rest_(std::move(rest)), lockFolder_(std::move(lockFolder)) {}
+    PortSession(io::PortIo& port, io::Timer& timer, io::Board& board, std::function<void()> rest)
+        : port_(port), timer_(timer), board_(board), rest_(std::move(rest)) {}
 
     // A stop requested while a command waits for the board or the port ends
     // the wait: the command does not begin.
@@ -50,7 +49,6 @@ private:
     io::Timer& timer_;
     io::Board& board_;
     std::function<void()> rest_;
-    std::string lockFolder_;
     const StopRequest* stop_ = nullptr;
     bool timerReady_ = false;
     bool shadowsSet_ = false;  // the shadows hold values this program wrote

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "programs/VirtualChips.h"
+
 namespace test {
 
 // A pattern no erase or stuck line gives: every byte value, in no simple order.
@@ -16,9 +18,12 @@ inline std::string Pattern(size_t size) {
     return bytes;
 }
 
+// Every file but the chips' lock, which the programs make with the folder.
 inline std::set<std::string> Names(const std::filesystem::path& folder) {
+    const std::filesystem::path lock = programs::ChipsLockPath(folder);
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path() != lock) names.insert(entry.path().filename().string());
     return names;
 }
 
