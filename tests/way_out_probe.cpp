@@ -8,6 +8,7 @@
 // Usage: way_out_probe CHIPS-FOLDER WAY
 // WAY: exit, quick-exit, exit-on-main-thread, terminate, segv, ill, bus, fpe, abort
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -29,13 +30,17 @@ namespace {
 // Where the Write is when the way out is taken: in its program pass.
 constexpr uint16_t kWhere = 0x04FF;
 
-volatile int* volatile nowhere = nullptr;
+// A page the process may not touch: a write there is a real fault.
+volatile int* Forbidden() {
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return static_cast<volatile int*>(page);
+}
 
 void TakeWayOut(const std::string& way) {
     if (way == "exit") std::exit(3);
     if (way == "quick-exit") std::quick_exit(4);
     if (way == "terminate") std::terminate();
-    if (way == "segv") *nowhere = 1;  // a real fault, at this instruction
+    if (way == "segv") *Forbidden() = 1;  // a real fault, at this instruction
     if (way == "ill") __builtin_trap();
     if (way == "bus") raise(SIGBUS);
     if (way == "fpe") raise(SIGFPE);
