@@ -50,12 +50,14 @@ struct Bench {
         args.insert(args.begin(), {"--bench", "--chip-dir", chips});
         return RunCli(folder, exe, args, streams);
     }
-    // The files in the chip folder but the chips' lock, which comes with the folder.
+    // The files in the chip folder but the chips' lock, which comes with the folder, and the
+    // board's lines file.
     std::set<std::string> ChipFiles() const {
         std::set<std::string> names;
         std::error_code none;  // no folder: no files
         for (const auto& entry : std::filesystem::directory_iterator(chips, none))
-            if (entry.path() != programs::ChipsLockPath(chips)) names.insert(entry.path().filename().string());
+            if (entry.path() != programs::ChipsLockPath(chips) && entry.path().filename() != programs::kLinesFile)
+                names.insert(entry.path().filename().string());
         return names;
     }
 };
