@@ -66,19 +66,25 @@ public:
         if (!arrived_) arrived_ = Arrival();
         return arrived_.has_value();
     }
-    void ShowActivity(std::string_view) override { reads_ = 0; }  // the verify pass begins
+    void ShowActivity(std::string_view word) override {
+        if (arrived_) afterStop_.push_back("\"" + std::string(word) + "\" shown");
+        reads_ = 0;  // the verify pass begins
+    }
     void LinesChanged(const sim::SocketLines& lines, uint64_t now) override {
-        if (lines.SupplyOn() && !supplyOn_) supplyOns_.push_back(now);
+        if (lines.SupplyOn() && !supplyOn_) {
+            supplyOns_.push_back(now);
+            if (arrived_) afterStop_.push_back("supply on");
+        }
         supplyOn_ = lines.SupplyOn();
         const bool vpp = !(lines.controlPort & 0x02);  // the flash board's programming voltage
-        if (vpp && !vpp_ && arrived_) vppAfterStop_ = true;
+        if (vpp && !vpp_ && arrived_) afterStop_.push_back("programming voltage on");
         vpp_ = vpp;
     }
     void DataSampled(std::optional<uint8_t>, uint64_t) override { ++reads_; }
     // When the request arrived; nothing if it never did.
     std::optional<uint64_t> ArrivedAt() const { return arrived_; }
-    // Whether the flash board's programming voltage came on after the routine saw the stop.
-    bool VppAfterStop() const { return vppAfterStop_; }
+    // What the routine began after it saw the stop, where it should only rest the board.
+    const std::vector<std::string>& AfterStop() const { return afterStop_; }
 
 private:
     std::optional<uint64_t> Arrival() const {
@@ -102,7 +108,7 @@ private:
     std::vector<uint64_t> supplyOns_;
     bool supplyOn_ = false;
     bool vpp_ = false;
-    bool vppAfterStop_ = false;
+    std::vector<std::string> afterStop_;
 };
 
 uint8_t Pattern(uint32_t a) { return static_cast<uint8_t>((a * 7 + 3) & 0xFF); }
@@ -164,14 +170,17 @@ std::function<bool()> ChipReady(const Case& c, const std::vector<uint8_t>& memor
     }
 }
 
-// What a stopped command leaves: the socket at rest (supply off, the data
-// lines released, a flash chip's programming voltage off), nothing the chip
-// refused but what the case expects, the buffer as it was, the chip as the
-// case says; and a stop in a long wait that ended it within 10 ms.
+// What a stopped command leaves: nothing begun after the stop, the socket at
+// rest (supply off, the data lines released, a flash chip's programming
+// voltage off), nothing the chip refused but what the case expects, the buffer
+// as it was, the chip as the case says; and a stop in a long wait that ended
+// it within 10 ms.
 template <class Chip>
 void ExpectLeft(const Case& c, const sim::Bench& bench, bool flash, const Chip& chip, const Contents& contents,
-                uint8_t (*after)(const Contents&, uint32_t), std::optional<uint64_t> arrived, uint64_t ended) {
+                uint8_t (*after)(const Contents&, uint32_t), const StopRequestAt& stop, uint64_t ended) {
+    const std::optional<uint64_t> arrived = stop.ArrivedAt();
     ASSERT_TRUE(arrived.has_value()) << c.chip << ": the stop never came";
+    EXPECT_EQ(stop.AfterStop(), std::vector<std::string>{}) << c.chip << ": begun after the stop";
     if (c.stop.when == When::PowerUp) {
         EXPECT_LE(ended - *arrived, kStopWithin) << c.chip << ": ended this long after the stop";
     }
@@ -232,6 +241,10 @@ const Case kFlashCases[] = {
     // In the wait before the verify.
     {"89C52", Run::Write, {When::Written, 0x2000},
      "Stopped at 0000: the chip is written, but not verified.\nThe program bits chosen were not programmed.",
+     Left::Written},
+    // After the verify, before the program bits' power-up.
+    {"89C52", Run::Write, {When::Read, 0x2000},
+     "Stopped after the verify: the chip is written and verified.\nThe program bits chosen were not programmed.",
      Left::Written},
     // In the power-up before the erase.
     {"89C52", Run::Write, {When::PowerUp, 241},
@@ -331,10 +344,9 @@ TEST_P(FlashStop, EndsBeforeTheNextStepWithTheBoardAtRest) {
     }
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(chip->State().lockBits, c.lockBits) << "no lock bit after the stop";
-    EXPECT_FALSE(stop.VppAfterStop()) << "no programming voltage after the stop";
     // A write erases the chip first: nothing is left after the stop.
     const auto erased = [](const Contents&, uint32_t) -> uint8_t { return 0xFF; };
-    ExpectLeft(c, b.bench, true, *chip, contents, erased, stop.ArrivedAt(), b.bench.Now());
+    ExpectLeft(c, b.bench, true, *chip, contents, erased, stop, b.bench.Now());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFamily, FlashStop, testing::ValuesIn(kFlashCases));
@@ -394,7 +406,7 @@ TEST_P(EepromStop, EndsBeforeTheNextStepWithTheBoardAtRest) {
     EXPECT_EQ(text, c.text);
     // Byte by byte: what the stop left undone is as it was.
     const auto asItWas = [](const Contents& was, uint32_t a) { return was.chipBefore[a]; };
-    ExpectLeft(c, b.bench, false, *chip, contents, asItWas, stop.ArrivedAt(), b.bench.Now());
+    ExpectLeft(c, b.bench, false, *chip, contents, asItWas, stop, b.bench.Now());
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, EepromStop, testing::ValuesIn(kEepromCases));
