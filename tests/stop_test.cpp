@@ -35,8 +35,9 @@ enum class Run { Write, Erase, Verify, Read, BlankCheck };
 // When the stop request arrives. It stays, as a real one does; the routine
 // meets it at its next ask.
 enum class When {
-    Written,  // once the chip holds the command's byte at n - 1: before the changing pass's cycle at n
-    Read,     // once the board has read n bytes of the chip, counted afresh from "Verifying"
+    Written,   // once the chip holds the command's byte at n - 1: before the changing pass's cycle at n
+    Read,      // once the board has read n bytes of the chip
+    Verified,  // once the board has read n bytes in the verify pass, after "Verifying"
     Erased,   // once the chip is blank
     LockBit,  // once the chip holds a lock bit
     PowerUp,  // n ms after the supply came on for the k-th time
@@ -53,7 +54,8 @@ constexpr uint64_t kMs = 1'000'000;
 constexpr uint64_t kStopWithin = 11 * kMs;
 
 // Answers "go on" until the request arrives, then "stop" from there on. It
-// watches the socket for the supply coming on and the data lines being read.
+// watches the socket for the supply coming on and the data lines being read,
+// and records what the routine began after the request arrived.
 class StopRequestAt : public device::NoProgress, public sim::SocketObserver {
 public:
     StopRequestAt(const Stop& stop, sim::Bench& bench, std::function<bool()> chipReady)
@@ -63,14 +65,16 @@ public:
     ~StopRequestAt() override { bench_.Watch(nullptr); }
 
     bool StopRequested() const override {
-        if (!arrived_) arrived_ = Arrival();
+        Look();
         return arrived_.has_value();
     }
     void ShowActivity(std::string_view word) override {
+        Look();
         if (arrived_) afterStop_.push_back("\"" + std::string(word) + "\" shown");
-        reads_ = 0;  // the verify pass begins
+        verifying_ = true;
     }
     void LinesChanged(const sim::SocketLines& lines, uint64_t now) override {
+        Look();
         if (lines.SupplyOn() && !supplyOn_) {
             supplyOns_.push_back(now);
             if (arrived_) afterStop_.push_back("supply on");
@@ -80,17 +84,27 @@ public:
         if (vpp && !vpp_ && arrived_) afterStop_.push_back("programming voltage on");
         vpp_ = vpp;
     }
-    void DataSampled(std::optional<uint8_t>, uint64_t) override { ++reads_; }
+    void DataSampled(std::optional<uint8_t>, uint64_t) override {
+        ++reads_;
+        if (verifying_) ++verifyReads_;
+        Look();
+    }
     // When the request arrived; nothing if it never did.
     std::optional<uint64_t> ArrivedAt() const { return arrived_; }
     // What the routine began after it saw the stop, where it should only rest the board.
     const std::vector<std::string>& AfterStop() const { return afterStop_; }
 
 private:
+    // Whether the request has arrived by now: looked at on every ask and every
+    // change the socket shows, so that what follows it is seen.
+    void Look() const {
+        if (!arrived_) arrived_ = Arrival();
+    }
     std::optional<uint64_t> Arrival() const {
         const uint64_t now = bench_.Now();
         switch (stop_.when) {
             case When::Read: return reads_ >= stop_.n ? std::optional(now) : std::nullopt;
+            case When::Verified: return verifyReads_ >= stop_.n ? std::optional(now) : std::nullopt;
             case When::PowerUp: {
                 if (supplyOns_.size() < static_cast<size_t>(stop_.k)) return std::nullopt;
                 const uint64_t at = supplyOns_[stop_.k - 1] + stop_.n * kMs;
@@ -105,6 +119,8 @@ private:
     std::function<bool()> chipReady_;
     mutable std::optional<uint64_t> arrived_;
     uint32_t reads_ = 0;
+    bool verifying_ = false;
+    uint32_t verifyReads_ = 0;
     std::vector<uint64_t> supplyOns_;
     bool supplyOn_ = false;
     bool vpp_ = false;
@@ -232,10 +248,10 @@ const Case kFlashCases[] = {
     {"89C55WD", Run::Write, {When::Written, 0x4000},
      "Stopped at 4000: the chip is partly written.\nThe program bits chosen were not programmed.",
      Left::WrittenBefore, 0x4000},
-    {"89C52", Run::Write, {When::Read, 0x10},
+    {"89C52", Run::Write, {When::Verified, 0x10},
      "Stopped at 0010: the chip is written, but not verified.\nThe program bits chosen were not programmed.",
      Left::Written},
-    {"89C2051", Run::Write, {When::Read, 0x7FF},
+    {"89C2051", Run::Write, {When::Verified, 0x7FF},
      "Stopped at 07FF: the chip is written, but not verified.\nThe program bits chosen were not programmed.",
      Left::Written},
     // In the wait before the verify.
@@ -243,7 +259,7 @@ const Case kFlashCases[] = {
      "Stopped at 0000: the chip is written, but not verified.\nThe program bits chosen were not programmed.",
      Left::Written},
     // After the verify, before the program bits' power-up.
-    {"89C52", Run::Write, {When::Read, 0x2000},
+    {"89C52", Run::Write, {When::Verified, 0x2000},
      "Stopped after the verify: the chip is written and verified.\nThe program bits chosen were not programmed.",
      Left::Written},
     // In the power-up before the erase.
@@ -356,11 +372,11 @@ constexpr uint16_t kAuto = eeprom::kPolledTicks;
 const Case kEepromCases[] = {
     {"28C64", Run::Write, {When::Written, 0x40}, "Stopped at 0040: the chip is partly written.",
      Left::WrittenBefore, 0x40},
-    {"28C16", Run::Write, {When::Read, 0x7FF}, "Stopped at 07FF: the chip is written, but not verified.",
+    {"28C16", Run::Write, {When::Verified, 0x7FF}, "Stopped at 07FF: the chip is written, but not verified.",
      Left::Written},
     {"28C256", Run::Erase, {When::Written, 0x3}, "Stopped at 0003: the chip is partly erased.",
      Left::WrittenBefore, 0x3},
-    {"28C16", Run::Erase, {When::Read, 1}, "Stopped at 0001: the chip is erased, but not verified.", Left::Written},
+    {"28C16", Run::Erase, {When::Verified, 1}, "Stopped at 0001: the chip is erased, but not verified.", Left::Written},
     {"28C64", Run::Write, {When::PowerUp, 241}, "Stopped before the chip was changed: it is as it was.", Left::AsItWas},
     {"28C256", Run::Erase, {When::PowerUp, 241}, "Stopped before the chip was changed: it is as it was.",
      Left::AsItWas},
