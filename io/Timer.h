@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Waits of exact minimum length, counted in ticks of the PC interval timer
 // (1193182 Hz). With the timer ports the 8254's channel 2 counts them; without,
-// or when its output never comes up, the monotonic clock does. No wait ends early.
+// or when its output never comes up, the monotonic clock does. No wait ends
+// early, but for a long wait that a stop cuts at one of its 10 ms parts.
 #pragma once
 
 #include <cstdint>
