@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "device/Progress.h"
 #include "io/Unitio.h"
 
 namespace device {
@@ -41,10 +42,28 @@ public:
     void Delay2ms() { board_.Delays().Delay2ms(); }
     void Delay10ms() { board_.Delays().Delay10ms(); }
     void Delay500ms() { board_.Delays().Delay500ms(); }
+    // False when a stop cut it short.
+    bool Delay150ms() { return board_.Delays().DelayIn10msParts(15); }
     void DelayWrite(uint16_t ticks) { board_.Delays().DelayWrite(ticks); }
     uint64_t ClockNow() { return board_.Delays().Now(); }
     // Port writes without the settling tick while the returned scope lives.
     io::Board::Unsettled WithoutSettling() { return io::Board::Unsettled(board_); }
+
+    // While one lives, the long waits end within 10 ms of a stop `progress`
+    // asks for; the routine sees the stop at its next step.
+    class StoppableWaits {
+    public:
+        StoppableWaits(io::Timer& timer, const ProgressSink& progress) : timer_(timer) {
+            timer.StopLongWaitsWhen([&progress] { return progress.StopRequested(); });
+        }
+        ~StoppableWaits() { timer_.StopLongWaitsWhen({}); }
+        StoppableWaits(const StoppableWaits&) = delete;
+        StoppableWaits& operator=(const StoppableWaits&) = delete;
+
+    private:
+        io::Timer& timer_;
+    };
+    StoppableWaits WaitsStopOn(const ProgressSink& progress) { return StoppableWaits(board_.Delays(), progress); }
 
 protected:
     io::Board& board_;

@@ -6,7 +6,15 @@
 namespace device {
 
 std::string StoppedText(const Outcome& outcome, Command command) {
-    const bool changing = outcome.pass == Pass::Changing;
+    switch (outcome.stage) {
+        case Stage::BeforeChange: return "Stopped before the chip was changed: it is as it was.";
+        case Stage::Erasing: return "Stopped during the erase: the chip is partly erased.";
+        case Stage::Erased: return "Stopped after the erase: the chip is blank.";
+        case Stage::ProgramBits: return "Stopped after the verify: the chip is written and verified.";
+        case Stage::Reading:
+        case Stage::Changing: break;
+    }
+    const bool changing = outcome.stage == Stage::Changing;
     const char* left = "";
     switch (command) {
         case Command::BlankCheck: left = "the blank check did not finish; the chip is as it was."; break;

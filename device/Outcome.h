@@ -10,9 +10,16 @@
 
 namespace device {
 
-// The kind of pass a routine was in: one that only reads the chip, or one
-// that changes it (programs or erases).
-enum class Pass : uint8_t { Reading, Changing };
+// Where a routine was when a stop ended it, which says what the chip is left
+// as: in a pass over the addresses, or at one of the steps around them.
+enum class Stage : uint8_t {
+    Reading,       // a pass that only reads the chip
+    Changing,      // a pass that programs or erases it byte by byte: changed before `address`
+    BeforeChange,  // before the first step that changes the chip
+    Erasing,       // inside a whole-chip erase
+    Erased,        // after a whole-chip erase, before the first byte programmed
+    ProgramBits,   // after a write that verified, before or among its program bits
+};
 
 // Why a failed outcome failed: a byte that read wrong, a write cycle the part
 // never ended, or a port too slow for the part's page loads.
@@ -23,8 +30,8 @@ struct Outcome {
     uint16_t address = 0;   // the first failing address, or the first one a stop left undone
     uint8_t read = 0;       // the byte the chip gave there
     uint8_t expected = 0;   // the buffer's byte there (verify and write)
-    bool stopped = false;   // stopped on request before `address`, in a pass of kind `pass`
-    Pass pass = Pass::Reading;
+    bool stopped = false;   // stopped on request at `stage` (in a pass: before `address`)
+    Stage stage = Stage::Reading;
     Cause cause = Cause::WrongByte;
     uint64_t nanoseconds = 0;  // CycleNotEnded: how long it was waited for; PortTooSlow: the fastest byte load
 
@@ -32,9 +39,10 @@ struct Outcome {
     static Outcome FailedAt(uint32_t address, uint16_t read, uint16_t expected = 0xFF) {
         return {false, static_cast<uint16_t>(address), static_cast<uint8_t>(read), static_cast<uint8_t>(expected)};
     }
-    static Outcome StoppedAt(uint32_t address, Pass pass) {
-        return {false, static_cast<uint16_t>(address), 0, 0, true, pass};
+    static Outcome StoppedAt(uint32_t address, Stage stage) {
+        return {false, static_cast<uint16_t>(address), 0, 0, true, stage};
     }
+    static Outcome StoppedIn(Stage stage) { return StoppedAt(0, stage); }
     static Outcome CycleNotEndedAt(uint32_t address, uint64_t waited) {
         Outcome o = FailedAt(address, 0, 0);
         o.cause = Cause::CycleNotEnded;
@@ -54,7 +62,7 @@ struct Outcome {
 inline constexpr const char* kResultOk = "OK";
 
 // What a stopped command tells the user: where it stopped and what the chip,
-// or the buffer, is left as, by the pass it stopped in.
+// or the buffer, is left as, by the stage it stopped at.
 enum class Command { BlankCheck, Read, Verify, Write, Erase };
 std::string StoppedText(const Outcome& outcome, Command command);
 

@@ -15,7 +15,9 @@ public:
     virtual void ShowProgress(uint16_t progressAddress) = 0;
     // The activity word, when a routine moves on to another pass ("Verifying").
     virtual void ShowActivity(std::string_view word) = 0;
-    // Asked before each byte: true ends the pass there, with the board at rest.
+    // Asked before each byte, before each step that changes the chip and
+    // between the 10 ms parts of a long wait: true ends the routine there, with
+    // the board at rest. Once true, it stays true for the rest of the command.
     virtual bool StopRequested() const { return false; }
 };
 

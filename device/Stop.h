@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A request to stop the running command: from a signal (Ctrl-C, kill, a closed
 // terminal, a logout) or from the user in the window. The routines look at it
-// before each byte and end there, with the board at rest; a stop is an outcome
-// like a failure, never an exception.
+// before each byte and each step that changes the chip, and every 10 ms of a
+// long wait, and end there, with the board at rest; a stop is an outcome like
+// a failure, never an exception.
 #pragma once
 
 #include <atomic>

@@ -21,6 +21,8 @@ std::string UnknownDeviceText(uint16_t deviceType) {
     return "Unknown device type " + std::to_string(deviceType) + "\nChoose the chip in the device list";
 }
 
+// Runs `run` on the job of the request's device, its long waits ended by a
+// stop; the unknown-device text otherwise.
 template <class Run>
 std::string WithJob(EepromSocket& socket, const Request& request, Run run) {
     const DeviceEntry* chip = FindDevice(request.deviceType);
@@ -28,6 +30,7 @@ std::string WithJob(EepromSocket& socket, const Request& request, Run run) {
     if (request.image.size() < chip->size) throw std::invalid_argument("the image is smaller than the device");
     socket.SignalScheme = chip->scheme;
     Job job{socket, *chip, request.image, request.window, request.writeDelayTicks, request.progress};
+    const auto stoppable = socket.WaitsStopOn(request.progress);
     return run(job);
 }
 

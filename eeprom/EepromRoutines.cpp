@@ -33,7 +33,7 @@ Outcome CheckPass(Job& job, Check check, uint32_t first, uint32_t bufferFirst, u
     EepromSocket& s = job.s;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t a = first + i;
-        if (job.progress.StopRequested()) return Outcome::StoppedAt(a, device::Pass::Reading);
+        if (job.progress.StopRequested()) return Outcome::StoppedAt(a, device::Stage::Reading);
         counter.Next(a);
         s.PresentAddress(a);
         s.ReadDataByte();
@@ -75,7 +75,7 @@ Outcome Read(Job& job) {
     Outcome outcome = Outcome::Good();
     for (uint32_t a = 0; a < job.chip.size; ++a) {
         if (job.progress.StopRequested()) {
-            outcome = Outcome::StoppedAt(a, device::Pass::Reading);
+            outcome = Outcome::StoppedAt(a, device::Stage::Reading);
             break;
         }
         counter.Next(a);

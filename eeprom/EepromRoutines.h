@@ -3,7 +3,8 @@
 // through its signal scheme: read, blank check and verify, which only read,
 // and write and erase, which program one byte at a time with the chosen
 // delay and then read everything back. A stop request ends a pass before
-// its next byte, with the board at rest.
+// its next byte (or page or sector cycle), and the power-up's wait within
+// 10 ms, with the board at rest.
 #pragma once
 
 #include <cstdint>

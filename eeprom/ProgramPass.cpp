@@ -55,13 +55,20 @@ Outcome EndOfCycle(Job& job, uint32_t address, uint16_t data) {
     return Outcome::Good();
 }
 
+// A stop before the cycle at `address`: the chip changed from `first` on, or
+// not at all before the pass's first cycle.
+Outcome StoppedBefore(uint32_t address, uint32_t first) {
+    return address == first ? Outcome::StoppedIn(device::Stage::BeforeChange)
+                            : Outcome::StoppedAt(address, device::Stage::Changing);
+}
+
 // ---- A byte per cycle
 
 Outcome BytePass(Job& job, uint32_t first, std::span<const uint16_t> bytes, ByteCounter& counter) {
     EepromSocket& s = job.s;
     for (size_t i = 0; i < bytes.size(); ++i) {
         const uint32_t a = first + static_cast<uint32_t>(i);
-        if (job.progress.StopRequested()) return Outcome::StoppedAt(a, device::Pass::Changing);
+        if (job.progress.StopRequested()) return StoppedBefore(a, first);
         counter.Next(a);
         s.PresentAddress(a);
         s.DataByte = bytes[i];
@@ -132,7 +139,7 @@ Outcome PagePass(Job& job, uint32_t first, std::span<const uint16_t> bytes, Byte
     size_t i = 0;
     while (i < bytes.size()) {
         const uint32_t a = first + static_cast<uint32_t>(i);
-        if (job.progress.StopRequested()) return Outcome::StoppedAt(a, device::Pass::Changing);
+        if (job.progress.StopRequested()) return StoppedBefore(a, first);
         const size_t n = std::min<size_t>(bytes.size() - i, PageOf(job, a) + job.chip.pageBytes - a);
         for (size_t k = 0; k < n; ++k) counter.Next(a + static_cast<uint32_t>(k));
         if (Outcome o = LoadAndWrite(job, a, bytes.subspan(i, n)); !o.good) return o;
@@ -170,7 +177,7 @@ Outcome SectorPass(Job& job, uint32_t first, std::span<const uint16_t> bytes, By
     std::vector<uint16_t> sector(job.chip.pageBytes);
     for (uint32_t base = PageOf(job, first); base < end; base += job.chip.pageBytes) {
         const uint32_t from = std::max(base, first), to = std::min<uint32_t>(base + job.chip.pageBytes, end);
-        if (job.progress.StopRequested()) return Outcome::StoppedAt(from, device::Pass::Changing);
+        if (job.progress.StopRequested()) return StoppedBefore(from, first);  // never within a sector's load
         if (to - from < job.chip.pageBytes) ReadSector(job, base, sector);
         for (uint32_t a = from; a < to; ++a) {
             counter.Next(a);

@@ -9,8 +9,9 @@
 //   the sector outside the window read from the chip first and loaded with it,
 //   so that nothing outside the window changes; each sector read back after
 //   its cycle and loaded again, at most twice, if it did not take.
-// A stop request ends the pass before its next byte, page or sector, with the
-// board as it was left; the caller rests it.
+// A stop request ends the pass before its next byte, page or sector cycle (the
+// chip as it was before the first), with the board as it was left; the caller
+// rests it.
 #pragma once
 
 #include <cstdint>

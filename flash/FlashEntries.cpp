@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "device/HexText.h"
 #include "flash/IspFamily.h"
 #include "flash/Job.h"
+#include "flash/Passes.h"
 #include "flash/StandardFamily.h"
 #include "flash/TwentyPinFamily.h"
 #include "flash/WdFamily.h"
@@ -35,14 +37,20 @@ std::string UnknownDeviceText(uint16_t deviceType) {
     return "Unknown device type " + std::to_string(deviceType) + "\nChoose the chip in the device list";
 }
 
+// Whether a command's long waits end at a stop. The signature's do not: its
+// report is read whole, and only after the chip's supply has settled.
+enum class Waits { Stoppable, Whole };
+
 // Runs `run` on the job of the request's device; the unknown-device text otherwise.
 template <class Run>
-std::string WithJob(FlashSocket& socket, const Request& request, Run run) {
+std::string WithJob(FlashSocket& socket, const Request& request, Run run, Waits waits = Waits::Stoppable) {
     const DeviceEntry* chip = FindDevice(request.deviceType);
     if (!chip) return UnknownDeviceText(request.deviceType);
     if (request.image.size() < chip->size) throw std::invalid_argument("the image is smaller than the device");
     socket.DeviceType = request.deviceType;
     Job job{socket, *chip, request.image, request.progress};
+    if (waits == Waits::Whole) return run(job, RoutinesOf(chip->family));
+    const auto stoppable = socket.WaitsStopOn(request.progress);
     return run(job, RoutinesOf(chip->family));
 }
 
@@ -54,10 +62,31 @@ std::string MismatchText(const char* what, const device::Outcome& outcome) {
     return FailureText(what, outcome) + "\nProg Data   =  " + Hex2(outcome.expected);
 }
 
-// Lock bits and fuse after a good write: nothing but the rest state when none is chosen.
-void ProgramLockBits(Job& job, const FamilyRoutines& routines, uint16_t programBits) {
-    if (programBits) routines.programLockBits(job, programBits);
+// Lock bits and fuse after a good write: nothing but the rest state when none
+// is chosen, or when a stop came before they began.
+ProgramBitsDone ProgramLockBits(Job& job, const FamilyRoutines& routines, uint16_t programBits) {
+    ProgramBitsDone done;
+    if (programBits) done = Stopped(job) ? StoppedAfter(0) : routines.programLockBits(job, programBits);
     job.s.BoardIdle();
+    return done;
+}
+
+constexpr std::pair<uint16_t, const char*> kProgramBitNames[] = {
+    {kLockBit1, "Lock Bit-1"}, {kLockBit2, "Lock Bit-2"}, {kLockBit3, "Lock Bit-3"}};
+
+// What a stop among the program bits left of them. The ISP fuse comes last,
+// so a stop never leaves it among the bits programmed.
+std::string ProgramBitsText(uint16_t programmed) {
+    if (!programmed) return "The program bits chosen were not programmed.";
+    std::vector<const char*> names;
+    for (const auto& [bit, name] : kProgramBitNames)
+        if (programmed & bit) names.push_back(name);
+    std::string text = "Only ";
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text + (names.size() == 1 ? " was" : " were") + " programmed before the stop.";
 }
 
 }  // namespace
@@ -85,13 +114,15 @@ std::string ReadDevice(FlashSocket& socket, const Request& request) {
 
 std::string WriteDevice(FlashSocket& socket, const Request& request) {
     return WithJob(socket, request, [&](Job& job, const FamilyRoutines& routines) {
+        const uint16_t programBits = ProgramBitsFor(job.chip, request.programBits);
         const device::Outcome outcome = routines.write(job);
         if (outcome.stopped)
             return device::StoppedText(outcome, device::Command::Write) +
-                   (ProgramBitsFor(job.chip, request.programBits) ? "\nThe program bits chosen were not programmed."
-                                                                  : "");
+                   (programBits ? "\n" + ProgramBitsText(0) : std::string());
         if (!outcome.good) return MismatchText("Program Verify Error", outcome);
-        ProgramLockBits(job, routines, ProgramBitsFor(job.chip, request.programBits));
+        if (const ProgramBitsDone done = ProgramLockBits(job, routines, programBits); done.stopped)
+            return device::StoppedText(device::Outcome::StoppedIn(device::Stage::ProgramBits), device::Command::Write) +
+                   "\n" + ProgramBitsText(done.programmed);
         return std::string(device::kResultOk);
     });
 }
@@ -105,7 +136,9 @@ std::string VerifyDevice(FlashSocket& socket, const Request& request) {
 }
 
 std::string ReadSignature(FlashSocket& socket, const Request& request) {
-    return WithJob(socket, request, [](Job& job, const FamilyRoutines& routines) { return routines.signature(job); });
+    return WithJob(
+        socket, request, [](Job& job, const FamilyRoutines& routines) { return routines.signature(job); },
+        Waits::Whole);
 }
 
 void BoardIdle(FlashSocket& socket, uint16_t deviceType) {

@@ -46,6 +46,7 @@ Outcome Write(Job& job) {
     device::ShowPassStart(job.progress);
     s.SetPowerFlagBit0();
     s.PowerOn();
+    if (Stopped(job)) return LeftAsItWas(job);
     s.ClearControlBit1();
     s.ControlByte = standard::kChipErase;
     s.SendControlByte();
@@ -67,11 +68,12 @@ Outcome Write(Job& job) {
 }
 
 // Both pulses are given whenever the routine runs: a byte of 0xFF programs nothing.
-void ProgramLockBits(Job& job, uint16_t programBits) {
+ProgramBitsDone ProgramLockBits(Job& job, uint16_t programBits) {
     FlashSocket& s = job.s;
     s.DataByte = LockDataByte(programBits);
     s.SetPowerFlagBit0();
     s.PowerOn();
+    if (Stopped(job)) return StoppedAfter(0);
     s.ClearControlBit1();
     s.ShiftOutData();
     s.ControlByte = kWriteLockBits;
@@ -81,6 +83,7 @@ void ProgramLockBits(Job& job, uint16_t programBits) {
     s.Delay12us();
     s.ClearControlBit0();
     s.Delay2ms();
+    if (Stopped(job)) return StoppedAfter(programBits & ~kIspFuse);
     s.DataByte = FuseDataByte(programBits);
     s.ShiftOutData();
     s.ControlByte = kWriteFuse;
@@ -90,6 +93,7 @@ void ProgramLockBits(Job& job, uint16_t programBits) {
     s.Delay10ms();  // the fuse wants a 10 ms pulse
     s.ClearControlBit0();
     s.SetControlBit1();
+    return {programBits, false};
 }
 
 std::string Signature(Job& job) {

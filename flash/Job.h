@@ -25,13 +25,20 @@ struct Job {
 // What a signature read collects; which byte is which is the family's.
 using SignatureBytes = std::array<uint8_t, 4>;
 
+// How far a lock routine got: the program bits it programmed, and whether a
+// stop ended it before the rest.
+struct ProgramBitsDone {
+    uint16_t programmed = 0;
+    bool stopped = false;
+};
+
 // What each family does for each entry.
 struct FamilyRoutines {
     device::Outcome (*blankCheck)(Job&);
     device::Outcome (*read)(Job&);  // good, or stopped
     device::Outcome (*verify)(Job&);
     device::Outcome (*write)(Job&);
-    void (*programLockBits)(Job&, uint16_t programBits);
+    ProgramBitsDone (*programLockBits)(Job&, uint16_t programBits);
     std::string (*signature)(Job&);  // the report
 };
 

@@ -5,7 +5,7 @@ namespace flash {
 
 device::Outcome ReadPass(Job& job, PassCheck check, AddressStep readStep, NextByte next) {
     for (uint32_t a = 0; a < job.chip.size; ++a) {
-        if (job.progress.StopRequested()) return device::Outcome::StoppedAt(a, device::Pass::Reading);
+        if (Stopped(job)) return device::Outcome::StoppedAt(a, device::Stage::Reading);
         device::ShowProgressAt(job.progress, a);
         readStep(job, a);
         const uint16_t read = job.s.DataByte;
@@ -18,10 +18,16 @@ device::Outcome ReadPass(Job& job, PassCheck check, AddressStep readStep, NextBy
 }
 
 device::Outcome ProgramPass(Job& job, AddressStep programByte, NextByte next) {
+    bool programmed = false;
     for (uint32_t a = 0; a < job.chip.size; ++a) {
-        if (job.progress.StopRequested()) return device::Outcome::StoppedAt(a, device::Pass::Changing);
+        if (Stopped(job))
+            return programmed ? device::Outcome::StoppedAt(a, device::Stage::Changing)
+                              : device::Outcome::StoppedIn(device::Stage::Erased);
         device::ShowProgressAt(job.progress, a);
-        if (job.image[a] != 0xFF) programByte(job, a);
+        if (job.image[a] != 0xFF) {
+            programByte(job, a);
+            programmed = true;
+        }
         if (next) next(job);
     }
     return device::Outcome::Good();
@@ -30,6 +36,21 @@ device::Outcome ProgramPass(Job& job, AddressStep programByte, NextByte next) {
 device::Outcome RestAfterStop(Job& job, const device::Outcome& stopped) {
     job.s.BoardIdle();
     return stopped;
+}
+
+device::Outcome LeftAsItWas(Job& job) {
+    return RestAfterStop(job, device::Outcome::StoppedIn(device::Stage::BeforeChange));
+}
+
+device::Outcome LeftPartlyErased(Job& job) {
+    return RestAfterStop(job, device::Outcome::StoppedIn(device::Stage::Erasing));
+}
+
+device::Outcome LeftBlank(Job& job) { return RestAfterStop(job, device::Outcome::StoppedIn(device::Stage::Erased)); }
+
+// The verify pass had not begun: stopped at its first address.
+device::Outcome LeftUnverified(Job& job) {
+    return RestAfterStop(job, device::Outcome::StoppedAt(0, device::Stage::Reading));
 }
 
 void StartVerifyPass(Job& job) {

@@ -28,12 +28,26 @@ device::Outcome ReadPass(Job& job, PassCheck check, AddressStep readStep, NextBy
 
 // Addresses 0 to the chip's size - 1: progress, `programByte` unless the image
 // holds 0xFF there (the erased chip already does), `next` after every address.
-// Good, or stopped on request before the next byte.
+// Good, or stopped on request before the next byte: the chip partly written,
+// or still blank before the first byte programmed.
 device::Outcome ProgramPass(Job& job, AddressStep programByte, NextByte next = nullptr);
 
-// A write stopped in its program pass: the board at rest at once, the chip
-// partly written.
+// A write stopped in its program pass: the board at rest at once.
 device::Outcome RestAfterStop(Job& job, const device::Outcome& stopped);
+
+// Whether a stop is asked for: looked at before each step that changes the
+// chip and after each long wait, besides before each byte of a pass.
+inline bool Stopped(Job& job) { return job.progress.StopRequested(); }
+
+// A write stopped at one of its steps: the board at rest at once, the chip as
+// it was, partly erased, blank, or written but not verified.
+device::Outcome LeftAsItWas(Job& job);
+device::Outcome LeftPartlyErased(Job& job);
+device::Outcome LeftBlank(Job& job);
+device::Outcome LeftUnverified(Job& job);
+
+// Lock routines: a stop after `programmed`, and the board left to the caller.
+inline ProgramBitsDone StoppedAfter(uint16_t programmed) { return {programmed, true}; }
 
 // The write's verify pass begins: the activity word changes and the progress starts over.
 void StartVerifyPass(Job& job);

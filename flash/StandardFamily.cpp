@@ -36,6 +36,7 @@ Outcome Write(Job& job) {
     device::ShowPassStart(job.progress);
     s.SetPowerFlagBit0();
     s.PowerOn();
+    if (Stopped(job)) return LeftAsItWas(job);
     ChipErase(job);
     s.ControlByte = kWriteCode;
     s.SendControlByte();
@@ -43,6 +44,7 @@ Outcome Write(Job& job) {
         return RestAfterStop(job, programmed);
     s.SetControlBit1();  // programming voltage off
     s.Delay500ms();
+    if (Stopped(job)) return LeftUnverified(job);
     s.ControlByte = kReadCode;
     s.DisableDeviceOutput();
     s.Delay12us();
@@ -55,13 +57,16 @@ Outcome Write(Job& job) {
 // Lock Bit-1, -2 and -3 in this order, each its own pulse in its own mode.
 constexpr std::pair<uint16_t, uint16_t> kLockModes[] = {{kLockBit1, 0x7C}, {kLockBit2, 0x1C}, {kLockBit3, 0x34}};
 
-void ProgramLockBits(Job& job, uint16_t programBits) {
+ProgramBitsDone ProgramLockBits(Job& job, uint16_t programBits) {
     FlashSocket& s = job.s;
+    uint16_t done = 0;
     s.SetPowerFlagBit0();
     s.PowerOn();
+    if (Stopped(job)) return StoppedAfter(done);
     s.ClearControlBit1();
     for (const auto& [bit, mode] : kLockModes) {
         if (!(programBits & bit)) continue;
+        if (Stopped(job)) return StoppedAfter(done);
         s.ControlByte = mode;
         s.SendControlByte();
         s.Delay12us();
@@ -69,8 +74,10 @@ void ProgramLockBits(Job& job, uint16_t programBits) {
         s.Delay12us();
         s.ClearControlBit0();
         s.Delay2ms();
+        done |= bit;
     }
     s.SetControlBit1();
+    return {done, false};
 }
 
 std::string Signature(Job& job) {

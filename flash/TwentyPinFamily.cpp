@@ -36,6 +36,7 @@ Outcome Write(Job& job) {
     device::ShowPassStart(job.progress);
     s.SetPowerFlagBit0();
     CounterStart(job);
+    if (Stopped(job)) return LeftAsItWas(job);
     ChipErase(job);
     s.ControlByte = kWriteCode;
     s.SendControlByte();
@@ -46,6 +47,7 @@ Outcome Write(Job& job) {
     s.AssertReset();
     s.ClockLow();
     s.Delay500ms();
+    if (Stopped(job)) return LeftUnverified(job);
     s.ReleaseReset();
     s.ClearControlBit0();
     s.ControlByte = kReadCode;
@@ -58,21 +60,26 @@ Outcome Write(Job& job) {
 
 constexpr std::pair<uint16_t, uint16_t> kLockModes[] = {{kLockBit1, 0x1E}, {kLockBit2, 0x0A}};
 
-void ProgramLockBits(Job& job, uint16_t programBits) {
+ProgramBitsDone ProgramLockBits(Job& job, uint16_t programBits) {
     FlashSocket& s = job.s;
+    uint16_t done = 0;
     s.SetPowerFlagBit0();
     CounterStart(job);
+    if (Stopped(job)) return StoppedAfter(done);
     s.ClearControlBit1();
     for (const auto& [bit, mode] : kLockModes) {
         if (!(programBits & bit)) continue;
+        if (Stopped(job)) return StoppedAfter(done);
         s.ControlByte = mode;
         s.SendControlByte();
         s.SetControlBit0();
         s.Delay100us();  // a 100 us pulse
         s.ClearControlBit0();
         s.Delay2ms();
+        done |= bit;
     }
     s.SetControlBit1();
+    return {done, false};
 }
 
 std::string Signature(Job& job) {

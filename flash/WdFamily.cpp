@@ -40,10 +40,11 @@ Outcome Verify(Job& job) { return ReadAndRest(job, PassCheck::Compare); }
 Outcome Write(Job& job) {
     FlashSocket& s = job.s;
     device::ShowPassStart(job.progress);
-    EraseTwice(job);
+    if (const Outcome erased = EraseTwice(job); erased.stopped) return erased;
     s.SetControlBit2();
     s.SetPowerFlagBit0();
     s.PowerOn();
+    if (Stopped(job)) return LeftBlank(job);
     s.ControlByte = kWriteCode;
     s.SendControlByte();
     s.ClearControlBit1();
@@ -52,6 +53,7 @@ Outcome Write(Job& job) {
         return RestAfterStop(job, programmed);
     s.SetControlBit1();
     s.Delay500ms();  // the supply stays on
+    if (Stopped(job)) return LeftUnverified(job);
     s.ControlByte = kReadCode;
     s.SendControlByte();
     s.Delay12us();
@@ -63,23 +65,28 @@ Outcome Write(Job& job) {
 
 constexpr std::pair<uint16_t, uint16_t> kLockModes[] = {{kLockBit1, 0x7C}, {kLockBit2, 0x1C}, {kLockBit3, 0x34}};
 
-void ProgramLockBits(Job& job, uint16_t programBits) {
+ProgramBitsDone ProgramLockBits(Job& job, uint16_t programBits) {
     FlashSocket& s = job.s;
+    uint16_t done = 0;
     s.ClearControlBit2();
     s.SetPowerFlagBit0();
     s.PowerOn();
+    if (Stopped(job)) return StoppedAfter(done);
     s.ClearControlBit1();
     for (const auto& [bit, mode] : kLockModes) {
         if (!(programBits & bit)) continue;
+        if (Stopped(job)) return StoppedAfter(done);
         s.ControlByte = mode;
         s.SendControlByte();
         s.Delay12us();
         s.SetControlBit0();
         s.Delay100us();
         s.ClearControlBit0();
+        done |= bit;
     }
     s.SetControlBit2();
     s.SetControlBit1();
+    return {done, false};
 }
 
 std::string Signature(Job& job) {
@@ -130,23 +137,29 @@ void ReadStep(Job& job, uint32_t address) {
     job.s.ReadDataByte();
 }
 
-// Each pass: a short erase pulse, 150 ms, and the supply cycled.
-void EraseTwice(Job& job) {
+// Each pass: a short erase pulse, 150 ms, and the supply cycled. Only the
+// second pass run in full leaves the chip blank; a stop before the first
+// pulse leaves it as it was, one after it partly erased.
+Outcome EraseTwice(Job& job) {
     FlashSocket& s = job.s;
     for (int pass = 0; pass < 2; ++pass) {
         s.ClearControlBit2();
         s.SetPowerFlagBit0();
         s.PowerOn();
+        if (Stopped(job)) return pass == 0 ? LeftAsItWas(job) : LeftPartlyErased(job);
         s.ControlByte = kChipErase;
         s.SendControlByte();
         s.ClearControlBit1();
         s.Delay12us();
         s.PulseControlBit0();
-        for (int i = 0; i < 15; ++i) s.Delay10ms();
+        const bool cycleRan = s.Delay150ms();  // the erase cycle, unless a stop cuts it short
         s.SetControlBit1();
         s.BoardIdle();
+        if (!cycleRan) return LeftPartlyErased(job);
         if (job.chip.erasePause) s.Delay500ms();
+        if (Stopped(job)) return pass == 0 ? LeftPartlyErased(job) : LeftBlank(job);
     }
+    return Outcome::Good();
 }
 
 void ProgramByte(Job& job, uint32_t address) {

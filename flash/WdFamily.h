@@ -9,7 +9,7 @@ namespace flash::wd {
 
 void PresentAddress(Job& job, uint32_t address);
 void ReadStep(Job& job, uint32_t address);
-void EraseTwice(Job& job);
+device::Outcome EraseTwice(Job& job);  // good, or stopped with the board at rest
 void ProgramByte(Job& job, uint32_t address);
 
 const FamilyRoutines& Routines();

@@ -57,11 +57,13 @@ void Timer::TimerDelay(uint16_t ticks) {
     }
 }
 
-void Timer::Delay500ms() {
-    for (int i = 0; i < 50; ++i) {
+bool Timer::DelayIn10msParts(int parts) {
+    for (int i = 0; i < parts; ++i) {
+        if (stopAsked_ && stopAsked_()) return false;
         Delay10ms();
         if (onLongWait_) onLongWait_();
     }
+    return true;
 }
 
 }  // namespace io

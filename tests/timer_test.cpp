@@ -3,6 +3,7 @@
 // clock where there is no timer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -113,6 +114,30 @@ TEST(Timer, Delay500msIsFiftySeparateCountsOf10ms) {
     EXPECT_EQ(b.bench.TimerCount(), 11932);
     EXPECT_EQ(hooks, 50);
     EXPECT_GE(b.bench.Now(), 500'000'000u);
+}
+
+// A stop is asked for before each 10 ms part: the wait ends before the first
+// part that would begin after it, and runs in full when the answer stays no.
+TEST(Timer, ALongWaitEndsBeforeItsNextPartOnceAStopIsAskedFor) {
+    const uint64_t part = io::TicksToNanoseconds(11932);
+    for (int askedAfter : {0, 1, 7, 14, 15, 50}) {
+        sim::BenchBoard b;
+        int asked = 0;
+        b.timer.StopLongWaitsWhen([&] { return asked++ >= askedAfter; });
+        const uint64_t start = b.bench.Now();
+        const bool inFull = b.timer.DelayIn10msParts(15);
+        const uint64_t took = b.bench.Now() - start;
+        const int parts = std::min(askedAfter, 15);
+        EXPECT_EQ(inFull, askedAfter >= 15) << askedAfter;
+        EXPECT_EQ(b.bench.Writes(0x43), static_cast<uint64_t>(parts)) << askedAfter << ": parts begun";
+        EXPECT_GE(took, parts * part) << askedAfter;
+        EXPECT_LT(took, parts * part + part / 10) << askedAfter;
+    }
+    sim::BenchBoard b;
+    b.timer.StopLongWaitsWhen([] { return true; });
+    b.timer.StopLongWaitsWhen({});
+    b.timer.Delay500ms();
+    EXPECT_GE(b.bench.Now(), 50 * part) << "without a stop predicate the wait runs in full";
 }
 
 TEST(Timer, TimerInitKeepsEveryBitOfPort61ButGateAndSpeaker) {

@@ -102,7 +102,7 @@ TEST_P(StraySignal, StopsTheCommandAndEndsWith128PlusItsNumber) {
     kill(pid, signal);
     const CliResult r = FinishCli(folder, pid);
     EXPECT_EQ(r.status, 128 + signal) << r.err;
-    EXPECT_NE(r.err.find("Stopped at "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Stopped "), std::string::npos) << r.err;  // where, and what the chip is left as
     ExpectAtRest(chips, c.flash, c.name);
 }
 
