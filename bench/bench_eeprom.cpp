@@ -27,7 +27,6 @@ void Run(benchmark::State& state, uint16_t type, Command command, uint16_t delay
     b.bench.Claim(0x378);
     eeprom::EepromSocket socket(b.board);
     eeprom::StartUpBoard(b.board);
-    b.timer.TimerInit();
     eeprom::RestAtStart(socket);
     std::array<uint16_t, 32768> image;
     for (uint32_t a = 0; a < image.size(); ++a) image[a] = static_cast<uint16_t>((a * 7 + 3) & 0xFF);

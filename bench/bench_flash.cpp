@@ -24,7 +24,6 @@ void Run(benchmark::State& state, uint16_t type, Command command) {
     b.bench.Claim(0x378);
     flash::FlashSocket socket(b.board);
     flash::StartUpBoard(b.board);
-    b.timer.TimerInit();
     flash::BoardIdle(socket, type);
     std::array<uint16_t, 32768> image;
     for (uint32_t a = 0; a < image.size(); ++a) image[a] = static_cast<uint16_t>((a * 7 + 3) & 0xFF);  // no byte skipped

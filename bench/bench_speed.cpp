@@ -9,7 +9,6 @@ namespace {
 
 void Run(benchmark::State& state, void (io::Board::*operation)()) {
     sim::BenchBoard b;
-    b.timer.TimerInit();
     for (auto _ : state) {
         b.board.DataByte = static_cast<uint16_t>(state.iterations() & 0xFF);
         (b.board.*operation)();

@@ -24,8 +24,11 @@ public:
 
     // The register operations.
     void ShiftOutData() { board_.ShiftOutData(); }
+    void LoadBusRegister() { board_.LoadBusRegister(); }
     void SendAddressLow() { board_.SendAddressLow(); }
     void SendAddressHigh() { board_.SendAddressHigh(); }
+    void UpdateAddressHigh() { board_.UpdateAddressHigh(); }
+    void ForgetAddressHigh() { board_.ForgetAddressHigh(); }
     void SendControlByte() { board_.SendControlByte(); }
     void ReadDataByte() { board_.ReadDataByte(); }
     void ReleaseBus() { board_.ReleaseBus(); }
@@ -36,7 +39,6 @@ public:
     void SetControlBit2() { board_.SetControlBit2(); }
 
     // The waits.
-    void DelayTick() { board_.Delays().DelayTick(); }
     void Delay12us() { board_.Delays().Delay12us(); }
     void Delay100us() { board_.Delays().Delay100us(); }
     void Delay2ms() { board_.Delays().Delay2ms(); }
@@ -46,8 +48,6 @@ public:
     bool Delay150ms() { return board_.Delays().DelayIn10msParts(15); }
     void DelayWrite(uint16_t ticks) { board_.Delays().DelayWrite(ticks); }
     uint64_t ClockNow() { return board_.Delays().Now(); }
-    // Port writes without the settling tick while the returned scope lives.
-    io::Board::Unsettled WithoutSettling() { return io::Board::Unsettled(board_); }
 
     // While one lives, the long waits end within 10 ms of a stop `progress`
     // asks for; the routine sees the stop at its next step.

@@ -27,11 +27,8 @@ std::string PortSession::Claim(uint16_t portBase) {
 // and the rest sequence itself is the first write. The rest's writes are
 // kept as they go out, for the guard's last resort.
 void PortSession::BringUp() {
+    board_.ForgetAddressHigh();  // another program, the kernel or a board switched on may have changed it
     if (shadowsSet_) board_.WriteShadows();
-    if (!timerReady_) {
-        timer_.TimerInit();
-        timerReady_ = true;
-    }
     board_.RecordWrites(&restWrites_);
     restWrites_ = {};
     try {

@@ -14,7 +14,6 @@
 #include "device/CommandLock.h"
 #include "device/Stop.h"
 #include "io/PortIo.h"
-#include "io/Timer.h"
 #include "io/LastResort.h"
 #include "io/Unitio.h"
 
@@ -24,16 +23,16 @@ class PortSession {
 public:
     // `rest` puts the socket into its rest state as the start-up does (the
     // device layer's BoardIdle, and what else the socket wants).
-    PortSession(io::PortIo& port, io::Timer& timer, io::Board& board, std::function<void()> rest)
-        : port_(port), timer_(timer), board_(board), rest_(std::move(rest)) {}
+    PortSession(io::PortIo& port, io::Board& board, std::function<void()> rest)
+        : port_(port), board_(board), rest_(std::move(rest)) {}
 
     // The stop the routines hear, and the signals while a command runs: one
     // requested while a command waits for the board or the port ends the wait,
     // and the command does not begin. The session has its own until given one.
     void StopOn(StopRequest* stop) { stop_ = stop; }
 
-    // Start-up: the timer prepared and the board at rest, when the port can be
-    // had at once; otherwise quietly nothing, and the first command does it.
+    // Start-up: the board at rest, when the port can be had at once;
+    // otherwise quietly nothing, and the first command does it.
     void Prepare(uint16_t portBase);
 
     // Runs `command` with the port at `portBase` claimed and the board at
@@ -49,13 +48,11 @@ private:
     bool Stopped() { return Stop().Requested(); }
 
     io::PortIo& port_;
-    io::Timer& timer_;
     io::Board& board_;
     std::function<void()> rest_;
     StopRequest* stop_ = nullptr;
     StopRequest ownStop_;
     io::RestWrites restWrites_;  // the last rest's port writes
-    bool timerReady_ = false;
     bool shadowsSet_ = false;  // the shadows hold values this program wrote
 };
 

@@ -60,13 +60,8 @@ std::string DirectPortIo::Claim(uint16_t portBase, const std::function<bool()>&)
     if (!permission_) return "not available on this processor";
     if (granted_ && portBase == base_) return {};
     Release();  // another base: the old range goes back before the new one is asked for
+    // The port's three registers and nothing else: the PC's timer, speaker and NMI gate stay out of reach.
     if (permission_(portBase, 3, 1) != 0) return SystemError("ioperm " + PortAddressText(portBase));
-    if (permission_(kTimerCountPort, 2, 1) != 0 || permission_(kSystemControlPort, 1, 1) != 0) {
-        const std::string reason = SystemError("ioperm of the timer ports");
-        permission_(portBase, 3, 0);
-        permission_(kTimerCountPort, 2, 0);
-        return reason;
-    }
     base_ = portBase;
     granted_ = true;
     return {};
@@ -75,8 +70,6 @@ std::string DirectPortIo::Claim(uint16_t portBase, const std::function<bool()>&)
 void DirectPortIo::Release() {
     if (!granted_) return;
     permission_(base_, 3, 0);
-    permission_(kTimerCountPort, 2, 0);
-    permission_(kSystemControlPort, 1, 0);
     granted_ = false;
 }
 

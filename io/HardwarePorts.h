@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real parallel port, reached through the kernel's ppdev driver
 // (/dev/parportN, for members of group lp and root; any port the kernel
-// lists, no timer ports), or by direct I/O where the kernel lists no port
-// (root or CAP_SYS_RAWIO, x86 only, the three standard ports; the timer ports
-// too).
+// lists), or by direct I/O where the kernel lists no port (root or
+// CAP_SYS_RAWIO, x86 only, the three standard ports, their registers alone).
 #pragma once
 
 #include <functional>
@@ -30,7 +29,6 @@ public:
     void PortOut(uint16_t port, uint16_t value) override;
     uint16_t PortIn(uint16_t port) override;
     void PortOutFromHandler(uint16_t port, uint8_t value) noexcept override;
-    bool HasTimerPorts() const override { return true; }
     // Whether this processor has direct I/O at all.
     bool Available() const { return static_cast<bool>(permission_); }
 
@@ -64,7 +62,6 @@ public:
     void PortOut(uint16_t port, uint16_t value) override { active_->PortOut(port, value); }
     uint16_t PortIn(uint16_t port) override { return active_->PortIn(port); }
     void PortOutFromHandler(uint16_t port, uint8_t value) noexcept override { active_->PortOutFromHandler(port, value); }
-    bool HasTimerPorts() const override { return active_->HasTimerPorts(); }
     // The device node of a port the kernel lists; for direct I/O, which only
     // root has, a lock file in the root-only folder; else none (no command
     // can reach the port).

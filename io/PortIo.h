@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Byte access to I/O ports, and the clock that the timer falls back on. The
+// Byte access to I/O ports, and the clock the waits are timed on. The
 // hardware back ends and the virtual bench implement these.
 #pragma once
 
@@ -10,11 +10,6 @@
 #include <string>
 
 namespace io {
-
-// The PC's interval timer ports: channel 2 count, mode/command, system control.
-inline constexpr uint16_t kTimerCountPort = 0x42;
-inline constexpr uint16_t kTimerModePort = 0x43;
-inline constexpr uint16_t kSystemControlPort = 0x61;
 
 // How long a command waits for a port, or a board, that another program holds.
 inline constexpr std::chrono::milliseconds kPortPatience{2000};
@@ -30,8 +25,7 @@ class PortIo {
 public:
     virtual ~PortIo() = default;
 
-    // Gets access to the parallel port at `portBase` (and the timer ports where
-    // the back end reaches them) for one device command. Empty on success,
+    // Gets access to the parallel port at `portBase` for one device command. Empty on success,
     // otherwise the reason, for the user. A wait for a port that another
     // holds ends early when `stopped` turns true.
     virtual std::string Claim(uint16_t portBase, const std::function<bool()>& stopped = {}) = 0;
@@ -45,7 +39,9 @@ public:
     // safe calls only, nothing thrown. By default the ordinary write, for the
     // bench, whose model runs in the process anyway.
     virtual void PortOutFromHandler(uint16_t port, uint8_t value) noexcept;
-    virtual bool HasTimerPorts() const = 0;
+    // The least time one access takes, where the back end knows it (the
+    // bench's); 0 for a real port, whose accesses are not counted on.
+    virtual uint64_t AccessNanoseconds() const { return 0; }
     // The absolute path of what to flock while a command runs on the port at
     // `portBase`, so that no second program drives the board meanwhile; empty
     // where no other program can reach it.

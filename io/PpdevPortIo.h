@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The parallel port through the kernel's ppdev driver (/dev/parportN, for
-// members of the group lp): any port the kernel lists, port cards included,
-// but no timer ports.
+// members of the group lp): any port the kernel lists, port cards included.
 //
 // The kernel gives a newly opened device its own initial port state (control
 // register 0x0C: on the flash board, programming voltage applied) and writes
@@ -52,7 +51,6 @@ public:
     void PortOut(uint16_t port, uint16_t value) override;
     uint16_t PortIn(uint16_t port) override;
     void PortOutFromHandler(uint16_t port, uint8_t value) noexcept override;
-    bool HasTimerPorts() const override { return false; }
     // The port's device node, which only root and the group lp may open; empty
     // where this process may not open it (the claim then says why).
     std::string LockPath(uint16_t portBase) const override;

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Waits of exact minimum length, counted in ticks of the PC interval timer
-// (1193182 Hz). With the timer ports the 8254's channel 2 counts them; without,
-// or when its output never comes up, the monotonic clock does. No wait ends
-// early, but for a long wait that a stop cuts at one of its 10 ms parts.
+// Waits of exact minimum length, timed on the monotonic clock in ticks of the
+// PC's interval timer (1193182 Hz, the unit the chips' timings are written
+// in): no wait ends before its tick count has passed, but for a long wait
+// that a stop cuts at one of its 10 ms parts. The settling tick after a port
+// write is a minimum gap, not a wait of its own: the next port access comes no
+// sooner than one tick after the write, and an access that itself takes that
+// long costs nothing more.
 #pragma once
 
 #include <cstdint>
@@ -16,15 +19,24 @@ inline constexpr uint32_t kTimerHz = 1193182;
 
 // The nanoseconds that `ticks` timer periods take, rounded up.
 uint64_t TicksToNanoseconds(uint32_t ticks);
+// The ticks that cover `nanoseconds`, rounded up, at most 65535.
+uint16_t TicksFor(uint64_t nanoseconds);
 
 class Timer {
 public:
     Timer(PortIo& port, Clock& clock) : port_(port), clock_(clock) {}
 
-    void TimerInit();
+    // Waits until `ticks` periods have passed from now.
     void TimerDelay(uint16_t ticks);
 
-    void DelayTick() { TimerDelay(1); }
+    // The settling gap after the port write just made: the next access waits
+    // for it in BeforeAccess.
+    void DelayTick();
+    // Called before every port access: waits out what is left of the gap.
+    void BeforeAccess() {
+        if (settled_ && clock_.Now() < settled_) clock_.WaitUntil(settled_);
+    }
+
     void Delay12us() { TimerDelay(14); }
     void Delay100us() { TimerDelay(119); }
     void Delay2ms() { TimerDelay(2387); }
@@ -34,18 +46,10 @@ public:
     // false then, true when it ran in full.
     bool DelayIn10msParts(int parts);
     void DelayWrite(uint16_t writeDelayTicks) { TimerDelay(writeDelayTicks); }
-    // The time on the clock the waits fall back on, in nanoseconds: for
-    // measuring how long a run of port writes took.
+    // The time on the clock the waits are timed on, in nanoseconds.
     uint64_t Now() { return clock_.Now(); }
 
-    uint16_t Port61Shadow() const { return port61Shadow_; }
-    // How many waits the channel never finished, so the clock had to; after the
-    // channel failed to answer, every wait.
-    int Fallbacks() const { return fallbacks_; }
-    // False once the channel's output never came up: from then on, until the
-    // next TimerInit, the clock counts every wait, without paying the grace again.
-    bool TimerAnswers() const { return answers_; }
-    // Runs between the 10 ms parts of a long wait, to keep the window alive.
+    // Runs between the 10 ms parts of a long wait.
     void OnLongWait(std::function<void()> hook) { onLongWait_ = std::move(hook); }
     // Asked before each 10 ms part of a long wait: true ends the wait there, so
     // that a stop is seen within 10 ms. Empty: the waits always run in full.
@@ -54,9 +58,7 @@ public:
 private:
     PortIo& port_;
     Clock& clock_;
-    uint16_t port61Shadow_ = 0;
-    int fallbacks_ = 0;
-    bool answers_ = true;
+    uint64_t settled_ = 0;  // when the last write's gap has passed
     std::function<void()> onLongWait_;
     std::function<bool()> stopAsked_;
 };

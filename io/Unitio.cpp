@@ -12,12 +12,16 @@ void Board::Out(uint16_t port, uint16_t value) {
     // The process is ending and the board was put at rest for good.
     if (PortsFrozen()) throw PortError("The program is ending: the board was put at rest.");
     if (recording_) recording_->Add(port, static_cast<uint8_t>(value & 0xFF));
+    timer_.BeforeAccess();
     port_.PortOut(port, value);
 }
 
-void Board::Settle(void (Timer::*settle)()) {
-    if (settling_ || settle != &Timer::DelayTick) (timer_.*settle)();
+uint16_t Board::In(uint16_t port) {
+    timer_.BeforeAccess();
+    return port_.PortIn(port);
 }
+
+void Board::Settle(void (Timer::*settle)()) { (timer_.*settle)(); }
 
 void Board::WriteData(uint16_t& v) {
     DataPortShadow = v;
@@ -90,7 +94,15 @@ void Board::SendAddressLow() {
     WriteData(v);
 }
 
-void Board::SendAddressHigh() { ChainShift(AddressHigh, kHighLatch); }
+void Board::SendAddressHigh() {
+    highHeld_ = -1;  // a shift cut short by a lost port leaves it unknown
+    ChainShift(AddressHigh, kHighLatch);
+    highHeld_ = AddressHigh & 0xFF;
+}
+
+void Board::UpdateAddressHigh() {
+    if (highHeld_ != (AddressHigh & 0xFF)) SendAddressHigh();
+}
 
 void Board::SendControlByte() {
     ControlByte = (ControlByte & 0x7E) | PowerFlags;
@@ -113,13 +125,13 @@ void Board::ReadDataByte() {
 // The register's top bit is on status bit 7 in shift mode; seven more clocks
 // bring up the rest. The line shows the register's output complemented.
 void Board::ShiftInThroughStatus(uint16_t& v) {
-    uint16_t r = port_.PortIn(PortBase + 1) & 0x80;
+    uint16_t r = In(PortBase + 1) & 0x80;
     for (int i = 1; i <= 7; ++i) {
         v = With(v, kBusClock, true);
         WriteData(v);
         v = With(v, kBusClock, false);
         WriteData(v);
-        r |= (port_.PortIn(PortBase + 1) & 0x80) >> i;
+        r |= (In(PortBase + 1) & 0x80) >> i;
     }
     DataByte = ~r & 0xFF;
 }
@@ -127,7 +139,7 @@ void Board::ShiftInThroughStatus(uint16_t& v) {
 uint16_t Board::EchoDataPort(uint16_t value) {
     uint16_t v = value & 0xFF;
     WriteData(v);
-    return port_.PortIn(PortBase) & 0xFF;
+    return In(PortBase) & 0xFF;
 }
 
 void Board::LoadBusRegister() {

@@ -2,7 +2,7 @@
 // The programmer boards' register protocol: the program's images of the
 // board's registers and the byte transfers and line operations that every
 // device routine is built from. Each port write is followed by one timer tick,
-// the settling wait, except inside a `Unsettled` scope.
+// the settling gap: the next access comes no sooner than a tick after it.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,12 @@ public:
     void ShiftOutData();
     void SendAddressLow();
     void SendAddressHigh();
+    // Sends AddressHigh only when the register does not hold it already: it
+    // changes once every 256 bytes. After anything that may have changed the
+    // register (a new command, a power-up, a pass's start) ForgetAddressHigh,
+    // and the next update sends it again.
+    void UpdateAddressHigh();
+    void ForgetAddressHigh() { highHeld_ = -1; }
     void SendControlByte();
     void ReadDataByte();
     void ReleaseBus();
@@ -67,21 +73,6 @@ public:
     // Every port write is added to `writes` while it is set; nullptr stops.
     void RecordWrites(RestWrites* writes) { recording_ = writes; }
 
-    // While one lives, port writes follow each other without the settling
-    // tick: for a page load, whose bytes must follow each other faster than
-    // the ticks allow. Waits asked for by name still wait.
-    class Unsettled {
-    public:
-        explicit Unsettled(Board& board) : board_(board), was_(board.settling_) { board.settling_ = false; }
-        ~Unsettled() { board_.settling_ = was_; }
-        Unsettled(const Unsettled&) = delete;
-        Unsettled& operator=(const Unsettled&) = delete;
-
-    private:
-        Board& board_;
-        bool was_;
-    };
-
     // Data-port bits.
     static constexpr uint16_t kSerialData = 0x01, kBusClock = 0x02, kBusHeld = 0x04, kBusCapture = 0x08,
                               kBusRelease = 0x10, kChainClock = 0x20, kHighLatch = 0x40, kControlLatch = 0x80;
@@ -97,13 +88,14 @@ private:
     void ShiftInThroughStatus(uint16_t& v);
 
     void Settle(void (Timer::*settle)());
-    // Every port write goes through here.
+    // Every port access goes through here, after the last write's settling gap.
     void Out(uint16_t port, uint16_t value);
+    uint16_t In(uint16_t port);
 
     PortIo& port_;
     Timer& timer_;
-    bool settling_ = true;
     RestWrites* recording_ = nullptr;
+    int highHeld_ = -1;  // what the high-address register holds; -1: not known
 };
 
 }  // namespace io

@@ -40,7 +40,7 @@ class MainLogic : private device::ProgressSink {
 public:
     MainLogic(AppState& state, MainView& view, Hardware hardware, SettingsLocation settings)
         : state_(state), view_(view), hardware_(hardware), settings_(std::move(settings)),
-          session_(hardware.port, hardware.timer, hardware.board, [this] {
+          session_(hardware.port, hardware.board, [this] {
               if (hardware_.device) hardware_.device->RestAtStart();
           }) {
         session_.StopOn(&stop_);

@@ -5,7 +5,6 @@
 #include <string>
 #include <thread>
 
-#include "io/Timer.h"
 #include "io/Unitio.h"
 
 namespace sim {
@@ -61,6 +60,7 @@ uint64_t Bench::Reads(uint16_t port) const { return reads_[port & 0x3FF]; }
 
 void Bench::WaitUntil(uint64_t nanoseconds) {
     if (nanoseconds > now_) now_ = nanoseconds;
+    if (realTime_ && now_ >= nextCatchUp_) CatchUpWithRealTime();  // a wait takes its time in real time too
 }
 
 void Bench::PortOut(uint16_t port, uint16_t value) {
@@ -68,8 +68,6 @@ void Bench::PortOut(uint16_t port, uint16_t value) {
     Record(port, byte, true);
     if (port == base_) DataPortWritten(byte);
     else if (port == base_ + 2) ControlPortWritten(byte);
-    else if (port == io::kTimerModePort || port == io::kTimerCountPort || port == io::kSystemControlPort)
-        TimerWritten(port, byte);
 }
 
 uint16_t Bench::PortIn(uint16_t port) {
@@ -80,16 +78,8 @@ uint16_t Bench::PortIn(uint16_t port) {
         const bool serialOut = bus_ & 0x80;
         const bool bit7 = stuckStatus_ ? *stuckStatus_ : !serialOut;  // complemented on the way
         value = static_cast<uint8_t>((bit7 ? 0x80 : 0x00) | 0x7F);
-    } else if (port == io::kSystemControlPort) {
-        value = static_cast<uint8_t>((port61_ & ~0x23) | (port61Written_ & 0x03) | (TimerOutput() ? 0x20 : 0));
     }
     Record(port, value, false);
-    // A poll that finds the count still running ends just as it runs out, so
-    // the next poll sees the output high at that moment: a wait takes two
-    // polls, not one per microsecond, and ends as the hardware's would, to
-    // within one port access.
-    if (port == io::kSystemControlPort && !(value & 0x20))
-        if (const std::optional<uint64_t> high = TimerOutputHighAt(); high && *high > now_) now_ = *high;
     return value;
 }
 
@@ -157,50 +147,6 @@ void Bench::UpdateSocket() {
     if (changed && chip_) chip_->LinesChanged(lines_, now_);
     if (changed && observer_) observer_->LinesChanged(lines_, now_);
     if (changed && linesFile_) linesFile_->Record(lines_);
-}
-
-// The 8254's channel 2 in mode 0: the count runs while the gate is on and the
-// output goes high when it has run out.
-void Bench::TimerWritten(uint16_t port, uint8_t value) {
-    if (port == io::kTimerModePort) {
-        if ((value & 0xC0) != 0x80) return;  // another channel
-        timerMode_ = value;
-        lowByteNext_ = true;
-        countedNs_ = 0;
-        gateOnSince_ = now_;
-        return;
-    }
-    if (port == io::kTimerCountPort) {
-        timerCount_ = lowByteNext_ ? static_cast<uint16_t>((timerCount_ & 0xFF00) | value)
-                                   : static_cast<uint16_t>((timerCount_ & 0x00FF) | (value << 8));
-        lowByteNext_ = !lowByteNext_;
-        countedNs_ = 0;
-        gateOnSince_ = now_;
-        return;
-    }
-    port61Written_ = value;
-    const bool gate = value & 0x01;
-    if (gate && !gate_) gateOnSince_ = now_;
-    if (!gate && gate_) countedNs_ += now_ - gateOnSince_;
-    gate_ = gate;
-}
-
-uint64_t Bench::TimerLength() const { return io::TicksToNanoseconds(timerCount_ == 0 ? 65536u : timerCount_); }
-
-bool Bench::TimerOutput() const {
-    if (timerStuckHigh_) return true;
-    if (timerDead_ || timerMode_ == 0) return false;
-    const uint64_t counted = countedNs_ + (gate_ ? now_ - gateOnSince_ : 0);
-    return counted >= TimerLength();
-}
-
-// While the channel counts (programmed, both count bytes in, gate on), the
-// moment its output goes high.
-std::optional<uint64_t> Bench::TimerOutputHighAt() const {
-    if (timerStuckHigh_ || timerDead_ || timerMode_ == 0 || !lowByteNext_ || !gate_) return std::nullopt;
-    const uint64_t length = TimerLength();
-    if (countedNs_ >= length) return std::nullopt;
-    return gateOnSince_ + (length - countedNs_);
 }
 
 }  // namespace sim

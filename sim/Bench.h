@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The virtual bench: a PortIo whose ports are a model of the programmer board,
-// the PC's interval timer channel 2 and a socket for a chip model. Time is
-// virtual: every port access costs kPortAccessNanoseconds, waits jump ahead,
-// and nothing waits in real time.
+// The virtual bench: a PortIo whose ports are a model of the programmer board
+// and a socket for a chip model. Time is virtual: every port access costs
+// kPortAccessNanoseconds (or what the bench is set to), waits jump ahead, and
+// nothing waits in real time.
 #pragma once
 
 #include <chrono>
@@ -35,7 +35,7 @@ public:
     void Release() override { claimed_ = false; }
     void PortOut(uint16_t port, uint16_t value) override;
     uint16_t PortIn(uint16_t port) override;
-    bool HasTimerPorts() const override { return true; }
+    uint64_t AccessNanoseconds() const override { return accessNanoseconds_; }
     // Programs that share the bench's chips (a -sim program and a command
     // line on one chip folder) share the lock file at `lockPath`, in the
     // chips' folder; none by default.
@@ -89,30 +89,19 @@ public:
     // The board is switched on (late, or again): its registers come up in any
     // state, here every bit at `level`; the PC's port registers keep theirs.
     void BoardPowersUp(bool level);
-    void TimerNeverFires(bool never) { timerDead_ = never; }
-    void TimerAlwaysHigh(bool high) { timerStuckHigh_ = high; }  // as a port that reads all ones
-    void SystemControlBits(uint8_t bits) { port61_ = bits; }
-    // A slower port (a card behind a slow bridge): every access takes this long.
+    // A slower or faster port (a card behind a slow bridge, a ppdev call): every
+    // access takes this long.
     void AccessTakes(uint64_t nanoseconds) { accessNanoseconds_ = nanoseconds; }
     // The program held up once by the system, for `nanoseconds`, after its next
     // `accesses` port accesses.
     void StallAfter(uint64_t accesses, uint64_t nanoseconds) {
         stallIn_ = accesses;
         stall_ = nanoseconds;
-    }  // what port 0x61 reads besides gate, speaker, output
-    uint8_t Port61Written() const { return port61Written_; }
-
-    // The 8254 channel 2 as last programmed.
-    uint8_t TimerMode() const { return timerMode_; }
-    uint16_t TimerCount() const { return timerCount_; }
+    }
 
 private:
     void DataPortWritten(uint8_t value);
     void ControlPortWritten(uint8_t value);
-    void TimerWritten(uint16_t port, uint8_t value);
-    uint64_t TimerLength() const;
-    bool TimerOutput() const;
-    std::optional<uint64_t> TimerOutputHighAt() const;
     void UpdateSocket();
     void Record(uint16_t port, uint8_t value, bool write);
     void CatchUpWithRealTime();
@@ -138,16 +127,6 @@ private:
     LinesFile* linesFile_ = nullptr;
     uint64_t contentions_ = 0;
 
-    uint8_t port61_ = 0x10;
-    uint8_t port61Written_ = 0;
-    uint8_t timerMode_ = 0;
-    uint16_t timerCount_ = 0;
-    bool lowByteNext_ = true;
-    bool gate_ = false;
-    uint64_t countedNs_ = 0;     // counting time before the gate last went on
-    uint64_t gateOnSince_ = 0;
-    bool timerDead_ = false;
-    bool timerStuckHigh_ = false;
     std::optional<bool> stuckStatus_;
     struct StuckLine {
         uint8_t mask;

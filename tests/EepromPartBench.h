@@ -15,7 +15,7 @@
 namespace test {
 
 enum Type : uint16_t { AT28C16, AT28C17, AT28C64, AT28C256, AT29C256, X2816, X2817, X2864 };
-constexpr uint16_t k1ms = 1193, k10ms = 11932;
+constexpr uint16_t k1ms = 1193, k5ms = 5965, k10ms = 11932;
 
 struct PartBench {
     uint16_t type;
@@ -31,7 +31,6 @@ struct PartBench {
         b.bench.Insert(chip.get());
         b.bench.Claim(0x378);
         eeprom::StartUpBoard(b.board);
-        b.timer.TimerInit();
         eeprom::RestAtStart(socket);
     }
     eeprom::Window Whole() const { return {0, static_cast<uint16_t>(device.size - 1), 0}; }

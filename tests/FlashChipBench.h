@@ -31,7 +31,6 @@ struct ChipBench {
         if (seated) b.bench.Insert(chip.get());
         b.bench.Claim(0x378);
         flash::StartUpBoard(b.board);
-        b.timer.TimerInit();
         flash::BoardIdle(socket, type);
     }
     flash::Request Request(uint16_t programBits = 0) { return {type, image, progress, programBits}; }

@@ -52,7 +52,7 @@ TEST(Bench, CountsEveryAccessMadeWithoutAClaim) {
     b.bench.Release();
     EXPECT_EQ(b.bench.UnclaimedAccesses(), 2u) << "the claimed ones do not count";
     b.timer.TimerDelay(1);
-    EXPECT_EQ(b.bench.UnclaimedAccesses(), 2u + 7u) << "the timer's ports count too";
+    EXPECT_EQ(b.bench.UnclaimedAccesses(), 2u) << "a wait touches no port";
 }
 
 TEST(Bench, AtPowerUpTheSocketHasNoSupply) {
@@ -91,7 +91,8 @@ TEST_F(Protocol, ShiftOutDataSendsTheBitsMostSignificantFirst) {
     EXPECT_EQ(bench.Lines().bus, std::optional<uint8_t>(0x80));
 }
 
-TEST_F(Protocol, EveryOperationWritesItsCountAndWaitsATickAfterEachWrite) {
+// On a port whose accesses take no time, each settling gap shows whole.
+TEST_F(Protocol, EveryOperationWritesItsCountAndLeavesATickAfterEachWrite) {
     struct Case {
         const char* name;
         void (Board::*operation)();
@@ -112,23 +113,28 @@ TEST_F(Protocol, EveryOperationWritesItsCountAndWaitsATickAfterEachWrite) {
     };
     for (const Case& c : cases) {
         sim::BenchBoard fresh;
+        fresh.bench.AccessTakes(0);
         (fresh.board.*c.operation)();
+        fresh.timer.BeforeAccess();  // the last write's gap, as the next access would wait for it
         EXPECT_EQ(fresh.bench.Writes(kData), c.data) << c.name;
         EXPECT_EQ(fresh.bench.Writes(kControl), c.control) << c.name;
         EXPECT_EQ(fresh.bench.Reads(kStatus), c.status) << c.name;
-        EXPECT_EQ(fresh.bench.Writes(io::kTimerModePort), c.ticks) << c.name << ": one tick per write";
+        EXPECT_EQ(fresh.bench.Now(), c.ticks * io::TicksToNanoseconds(1)) << c.name << ": one tick per write";
     }
 }
 
 TEST_F(Protocol, PulseControlBit0WaitsOnlyAfterItsSecondWrite) {
+    bench.AccessTakes(0);
     board.PulseControlBit0();
     const auto& trace = bench.Accesses();
-    ASSERT_GE(trace.size(), 3u);
+    ASSERT_EQ(trace.size(), 2u);
     EXPECT_EQ(trace[0].port, kControl);
     EXPECT_EQ(trace[0].value & 1, 1);
-    EXPECT_EQ(trace[1].port, kControl);  // straight after: no tick in between
+    EXPECT_EQ(trace[1].port, kControl);
     EXPECT_EQ(trace[1].value & 1, 0);
-    EXPECT_EQ(trace[2].port, io::kTimerModePort);
+    EXPECT_EQ(trace[1].time, trace[0].time) << "straight after: no tick in between";
+    b.timer.BeforeAccess();
+    EXPECT_EQ(bench.Now(), trace[1].time + io::TicksToNanoseconds(1)) << "and a tick after the second";
 }
 
 TEST_F(Protocol, ReadDataByteAssemblesTheComplementOfTheStatusLine) {

@@ -59,7 +59,6 @@ std::vector<Write> RestWrites(uint16_t base, uint16_t deviceType) {
     b.bench.Claim(base);
     b.board.PortBase = base;
     device.StartUpBoard();
-    b.timer.TimerInit();
     device.RestAtStart();
     b.bench.Trace(true);
     device.RestAtStart();

@@ -48,7 +48,7 @@ public:
         if (flipStatus && port == 0x379 && statusReads++ % 8 == 2) value ^= 0x80;
         return value;
     }
-    bool HasTimerPorts() const override { return behind_.HasTimerPorts(); }
+    uint64_t AccessNanoseconds() const override { return behind_.AccessNanoseconds(); }
     bool refuse = false;
     bool flipStatus = false;
     int accesses = 0;
@@ -95,7 +95,7 @@ void RunTable(const char* program, const std::function<void(io::Board&)>& startU
         c.make(b.bench, port);
         startUp(board);
         const std::function<void()> rest = restOf(board);
-        device::PortSession session(port, timer, board, rest);
+        device::PortSession session(port, board, rest);
 
         const device::BoardReport report = device::RunBoardSelfTest(session, board, 0x378, rest);
         EXPECT_EQ(report.finding, c.finding) << report.text;
@@ -134,7 +134,7 @@ TEST(BoardSelfTest, AnAddressWithoutAPortIsToldApart) {
     for (auto* rest : {&FlashRest, &EepromRest}) {
         sim::BenchBoard b(0x278);
         b.board.PowerFlags = 0x81;
-        device::PortSession session(b.bench, b.timer, b.board, (*rest)(b.board));
+        device::PortSession session(b.bench, b.board, (*rest)(b.board));
         const device::BoardReport report = device::RunBoardSelfTest(session, b.board, 0x378, (*rest)(b.board));
         EXPECT_EQ(report.finding, BoardFinding::NothingAtPort);
         EXPECT_NE(report.text.find("Nothing answers at 0x378: the port's data register does not keep what is written "
@@ -156,7 +156,7 @@ void ExpectLeftAlone(Chip& chip, const std::function<void(io::Board&)>& startUp,
     b.bench.Insert(&chip);
     startUp(b.board);
     const auto rest = restOf(b.board);
-    device::PortSession session(b.bench, b.timer, b.board, rest);
+    device::PortSession session(b.bench, b.board, rest);
     EXPECT_TRUE(device::RunBoardSelfTest(session, b.board, 0x378, rest).Passed());
     EXPECT_TRUE(chip.Violations().empty()) << chip.Violations().front();
     EXPECT_EQ(b.bench.Contentions(), 0u);

@@ -82,11 +82,11 @@ const Case kFlashCases[] = {
     {"89C52", Routine::LockBits, {0, 0}, 0},
     // 20-pin: the rest state sends its low address while the chip still reads, and
     // the write's turn to its verify pass meets the last byte still on the bus.
-    {"89C2051", Routine::BlankCheck, {1, 24000}, 4},
-    {"89C2051", Routine::Read, {1, 24000}, 4},
-    {"89C2051", Routine::Verify, {1, 24000}, 4},
-    {"89C2051", Routine::Write, {2, 40000}, 6},
-    {"89C2051", Routine::Signature, {1, 24000}, 4},
+    {"89C2051", Routine::BlankCheck, {1, 3000}, 4},
+    {"89C2051", Routine::Read, {1, 3000}, 4},
+    {"89C2051", Routine::Verify, {1, 3000}, 4},
+    {"89C2051", Routine::Write, {2, 5000}, 6},
+    {"89C2051", Routine::Signature, {1, 3000}, 4},
     {"89C2051", Routine::LockBits, {0, 0}, 0},
     // ISP: the lock byte goes onto the bus while the chip still reads its signature.
     {"89S53", Routine::BlankCheck, {0, 0}, 0},
@@ -94,14 +94,14 @@ const Case kFlashCases[] = {
     {"89S53", Routine::Verify, {0, 0}, 0},
     {"89S53", Routine::Write, {0, 0}, 0},
     {"89S53", Routine::Signature, {0, 0}, 0},
-    {"89S53", Routine::LockBits, {1, 208000}, 26},
+    {"89S53", Routine::LockBits, {1, 26000}, 26},
     // WD: each address goes out with the outputs enabled, so does the rest state's, and
     // the turn to the verify pass meets the last byte still on the bus.
-    {"89C55WD", Routine::BlankCheck, {20481, 491544000}, 81924},
-    {"89C55WD", Routine::Read, {20481, 491544000}, 81924},
-    {"89C55WD", Routine::Verify, {20481, 491544000}, 81924},
-    {"89C55WD", Routine::Write, {20481, 491777734}, 81951},
-    {"89C55WD", Routine::Signature, {4, 96000}, 16},
+    {"89C55WD", Routine::BlankCheck, {20481, 61443000}, 81924},
+    {"89C55WD", Routine::Read, {20481, 61443000}, 81924},
+    {"89C55WD", Routine::Verify, {20481, 61443000}, 81924},
+    {"89C55WD", Routine::Write, {20481, 61481734}, 81951},
+    {"89C55WD", Routine::Signature, {4, 12000}, 16},
     {"89C55WD", Routine::LockBits, {0, 0}, 0},
 };
 
@@ -150,22 +150,22 @@ INSTANTIATE_TEST_SUITE_P(OneOfEachFamily, FlashContention, testing::ValuesIn(kFl
 
 const Case kEepromCases[] = {
     // Each address goes out with the outputs enabled, so does the rest state's.
-    {"28C16", Routine::BlankCheck, {2049, 49176000}, 8196},
-    {"28C16", Routine::Read, {2049, 49176000}, 8196},
-    {"28C16", Routine::Verify, {17, 408000}, 68},
-    {"28C16", Routine::Write, {17, 408000}, 68},
-    {"28C16", Routine::Erase, {2049, 49176000}, 8196},
-    {"28C64", Routine::BlankCheck, {8193, 196632000}, 32772},
-    {"28C64", Routine::Read, {8193, 196632000}, 32772},
-    {"28C64", Routine::Verify, {17, 408000}, 68},
-    {"28C64", Routine::Write, {17, 408000}, 68},
-    {"28C64", Routine::Erase, {8193, 196632000}, 32772},
-    {"29C256", Routine::BlankCheck, {32769, 786456000}, 131076},
-    {"29C256", Routine::Read, {32769, 786456000}, 131076},
-    {"29C256", Routine::Verify, {17, 408000}, 68},
+    {"28C16", Routine::BlankCheck, {2049, 6147000}, 8196},
+    {"28C16", Routine::Read, {2049, 6147000}, 8196},
+    {"28C16", Routine::Verify, {17, 51000}, 68},
+    {"28C16", Routine::Write, {17, 51000}, 68},
+    {"28C16", Routine::Erase, {2049, 6147000}, 8196},
+    {"28C64", Routine::BlankCheck, {8193, 24579000}, 32772},
+    {"28C64", Routine::Read, {8193, 24579000}, 32772},
+    {"28C64", Routine::Verify, {17, 51000}, 68},
+    {"28C64", Routine::Write, {17, 51000}, 68},
+    {"28C64", Routine::Erase, {8193, 24579000}, 32772},
+    {"29C256", Routine::BlankCheck, {32769, 98307000}, 131076},
+    {"29C256", Routine::Read, {32769, 98307000}, 131076},
+    {"29C256", Routine::Verify, {17, 51000}, 68},
     // The 29C256 also reads its sector before a partial load and after every cycle.
-    {"29C256", Routine::Write, {145, 3480000}, 580},
-    {"29C256", Routine::Erase, {65537, 1572888000}, 262148},
+    {"29C256", Routine::Write, {145, 435000}, 580},
+    {"29C256", Routine::Erase, {65537, 196611000}, 262148},
 };
 
 class EepromContention : public testing::TestWithParam<Case> {};

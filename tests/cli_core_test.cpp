@@ -23,7 +23,6 @@ public:
     void Release() override {}
     void PortOut(uint16_t, uint16_t) override { ++accesses; }
     uint16_t PortIn(uint16_t) override { return ++accesses, 0xFF; }
-    bool HasTimerPorts() const override { return false; }
     int accesses = 0;
 };
 
@@ -109,7 +108,6 @@ TEST(CliCore, APortThatStopsAnsweringEndsWithStatus3AndNoOk) {
             if (++writes > 50) throw io::PortError("The parallel port at 0x378 stopped answering: it is gone.");
         }
         uint16_t PortIn(uint16_t) override { return 0xFF; }
-        bool HasTimerPorts() const override { return false; }
         int writes = 0;
     } port;
     io::SteadyClock clock;

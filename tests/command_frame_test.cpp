@@ -88,10 +88,10 @@ void ExpectAtRest(const FakeMainView& view, const char* what) {
     EXPECT_FALSE(view.busy) << what;
 }
 
-TEST(CommandFrame, StartUpPreparesTheTimerAndRestsTheBoard) {
+TEST(CommandFrame, StartUpRestsTheBoardAndTouchesNoTimerPort) {
     CorvinaFrame fresh;
     EXPECT_EQ(fresh.startUpCalls, std::vector<std::string>{"BoardIdle"});
-    EXPECT_GT(fresh.board.bench.Writes(0x61), 0u) << "TimerInit wrote port 0x61";
+    EXPECT_EQ(fresh.board.bench.Writes(0x61) + fresh.board.bench.Writes(0x43), 0u) << "the PC's timer is left alone";
     EXPECT_EQ(fresh.board.bench.UnclaimedAccesses(), 0u) << "with the port claimed";
     QuillonFrame q;
     EXPECT_EQ(q.startUpCalls, std::vector<std::string>{"BoardIdle"});
@@ -238,7 +238,6 @@ struct RefusedPort : io::PortIo {
     void Release() override {}
     void PortOut(uint16_t, uint16_t) override { ++touched; }
     uint16_t PortIn(uint16_t) override { return ++touched, 0xFF; }
-    bool HasTimerPorts() const override { return true; }
     int touched = 0;
 };
 
@@ -286,7 +285,6 @@ struct LateBench : io::PortIo {
     void Release() override { bench.Release(); }
     void PortOut(uint16_t port, uint16_t value) override { bench.PortOut(port, value); }
     uint16_t PortIn(uint16_t port) override { return bench.PortIn(port); }
-    bool HasTimerPorts() const override { return true; }
 };
 
 TEST(CommandFrame, EveryCommandRestsTheBoardFirstAlsoAfterAStartUpWithoutThePort) {
@@ -305,7 +303,6 @@ TEST(CommandFrame, EveryCommandRestsTheBoardFirstAlsoAfterAStartUpWithoutThePort
     port.refuse = false;
     logic.cmdReadClick();
     EXPECT_EQ(device.calls, (std::vector<std::string>{"BoardIdle", "Read"}));
-    EXPECT_GT(bench.Writes(0x61), 0u) << "the timer was prepared first";
     device.calls.clear();
     logic.cmdReadClick();
     EXPECT_EQ(device.calls, (std::vector<std::string>{"BoardIdle", "Read"})) << "every command rests it first";

@@ -298,7 +298,7 @@ TEST(CommandLock, ACommandOnABusyPortTouchesNothing) {
     io::Timer timer(port, port);
     io::Board board(port, timer);
     int rests = 0, runs = 0;
-    device::PortSession session(port, timer, board, [&] { ++rests; });
+    device::PortSession session(port, board, [&] { ++rests; });
     device::CommandLock other;
     ASSERT_EQ(other.Take(port.path), "");
     session.Prepare(0x378);
@@ -321,8 +321,8 @@ TEST(CommandLock, IsHeldForTheWholeCommand) {
     SharedPort port(folder);
     io::Timer timer(port, port);
     io::Board board(port, timer);
-    device::PortSession first(port, timer, board, [] {});
-    device::PortSession second(port, timer, board, [] {});
+    device::PortSession first(port, board, [] {});
+    device::PortSession second(port, board, [] {});
     std::string meanwhile;
     int runs = 0;
     EXPECT_EQ(first.Run(0x378, [&] { meanwhile = second.Run(0x378, [&] { ++runs; }); }), "");
@@ -338,7 +338,7 @@ TEST(CommandLock, ACommandWhoseLockCannotBeTakenDoesNotRun) {
     io::Timer timer(port, port);
     io::Board board(port, timer);
     int rests = 0, runs = 0;
-    device::PortSession session(port, timer, board, [&] { ++rests; });
+    device::PortSession session(port, board, [&] { ++rests; });
     symlink((folder / "elsewhere").c_str(), port.path.c_str());
     const std::string why = session.Run(0x378, [&] { ++runs; });
     EXPECT_NE(why.find("a symbolic link stands there"), std::string::npos) << why;
@@ -365,7 +365,7 @@ struct ListedPort {
                             directLocks.path().string()};
     io::Timer timer{port, bench};
     io::Board board{port, timer};
-    device::PortSession session{port, timer, board, [] {}};
+    device::PortSession session{port, board, [] {}};
     ListedPort() { chmod(system.root.path().c_str(), 0755); }  // other users reach the node, as in /dev
 };
 

@@ -62,7 +62,6 @@ public:
     explicit Socket(const PartCase& p) : strobe(p.strobe), chip(EepromChip::Make(p.name)) {
         b.bench.Insert(chip.get());
         b.bench.Claim(0x378);
-        b.timer.TimerInit();
         board.PowerFlags = 0x81;
         board.SetControlBit2();
         Rest();
@@ -158,6 +157,8 @@ public:
             Present(address);
             Data(value);
             PulseWrite();
+            // A part with pages begins its cycle as the byte-load window closes, 150 us after the strobe.
+            if (chip->Facts().pageSize > 1) Wait(io::TicksFor(150'000));
             Wait(delay);
         }
         Wait(k10ms);  // the last cycle ends before the supply goes (cutting it short is a case of its own)

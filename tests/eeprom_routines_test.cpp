@@ -80,7 +80,6 @@ struct EepromBench {
         if (seated) b.bench.Insert(&probe);
         b.bench.Claim(0x378);
         eeprom::StartUpBoard(b.board);
-        b.timer.TimerInit();
         eeprom::RestAtStart(socket);
         probe.powered = false;
     }

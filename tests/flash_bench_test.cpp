@@ -403,7 +403,7 @@ TEST(FlashBench, TheFirstCommandNeverPowersAnUnrestedSocket) {
         device::NoProgress progress;
         const flash::Request request{AT89C52, image, progress};
         if (session) {
-            device::PortSession run(b.bench, b.timer, b.board, [&] { flash::BoardIdle(socket, AT89C52); });
+            device::PortSession run(b.bench, b.board, [&] { flash::BoardIdle(socket, AT89C52); });
             run.Run(0x378, [&] { flash::ReadDevice(socket, request); });
         } else {
             b.bench.Claim(0x378);

@@ -97,7 +97,7 @@ public:
         }
     }
     uint16_t PortIn(uint16_t port) override { return bench_.PortIn(port); }
-    bool HasTimerPorts() const override { return bench_.HasTimerPorts(); }
+    uint64_t AccessNanoseconds() const override { return bench_.AccessNanoseconds(); }
 
 private:
     sim::Bench& bench_;
@@ -111,7 +111,6 @@ public:
     explicit Socket(const ChipCase& c) : kind(c.kind), modes(ModesOf(c.kind)), name_(c.name), chip(FlashChip::Make(c.name)) {
         b.bench.Trace(false);
         b.bench.Claim(0x378);
-        b.timer.TimerInit();
         board.PowerFlags = 0x81;
         Rest();
         b.bench.Insert(chip.get());

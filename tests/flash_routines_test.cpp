@@ -40,7 +40,6 @@ struct FlashBench {
         b.bench.Insert(chip);
         b.bench.Claim(0x378);
         flash::StartUpBoard(b.board);
-        b.timer.TimerInit();
         flash::BoardIdle(socket, type);
     }
     flash::Request For(uint16_t type, uint16_t programBits = 0) { return {type, image, progress, programBits}; }

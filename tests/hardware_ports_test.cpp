@@ -35,8 +35,9 @@ struct FakePermission {
 
 using Calls = std::vector<FakePermission::Call>;
 
-Calls Grant(unsigned long base) { return {{base, 3, 1}, {0x42, 2, 1}, {0x61, 1, 1}}; }
-Calls GiveBack(unsigned long base) { return {{base, 3, 0}, {0x42, 2, 0}, {0x61, 1, 0}}; }
+// The port's three registers alone: the PC's timer, speaker and NMI gate are never asked for.
+Calls Grant(unsigned long base) { return {{base, 3, 1}}; }
+Calls GiveBack(unsigned long base) { return {{base, 3, 0}}; }
 Calls Then(Calls first, const Calls& second) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
@@ -71,12 +72,6 @@ TEST(DirectIo, ARefusedClaimLeavesNothingGranted) {
     system.Take();
     EXPECT_EQ(system.port.Claim(0x3BC), "ioperm 0x3BC: Operation not permitted");
     EXPECT_EQ(system.Take(), Then(GiveBack(0x378), {{0x3BC, 3, 1}}));
-    system.port.Release();
-    EXPECT_EQ(system.Take(), Calls{});
-
-    system.refused = {0x61};  // the timer ports: the base is given back too
-    EXPECT_EQ(system.port.Claim(0x278), "ioperm of the timer ports: Operation not permitted");
-    EXPECT_EQ(system.Take(), Then(Grant(0x278), {{0x278, 3, 0}, {0x42, 2, 0}}));
     system.port.Release();
     EXPECT_EQ(system.Take(), Calls{});
 }

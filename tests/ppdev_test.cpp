@@ -317,7 +317,6 @@ TEST(HardwarePorts, APortCardGoesThroughPpdevAndABusyPortIsSaidAsSuch) {
                             kernel.Calls());
     ASSERT_EQ(port.Claim(0xD010), "");
     EXPECT_EQ(permissionCalls, 0) << "no direct I/O on a card's range";
-    EXPECT_FALSE(port.HasTimerPorts());
     port.PortOut(0xD010, 0x15);
     EXPECT_EQ(bench.DataPort(), 0x15);
     port.Release();
@@ -342,7 +341,6 @@ TEST(HardwarePorts, APortTheSystemListsGoesThroughPpdevEvenWhereDirectIoWould) {
     ASSERT_EQ(port.Claim(0x378), "");
     EXPECT_EQ(permissionCalls, 0);
     EXPECT_EQ(kernel.Holder(), "ppdev0");
-    EXPECT_FALSE(port.HasTimerPorts());
     port.Release();
 
     kernel.HeldByAnother("lp0");
@@ -352,8 +350,7 @@ TEST(HardwarePorts, APortTheSystemListsGoesThroughPpdevEvenWhereDirectIoWould) {
     kernel.ReleasedByAnother();
 
     ASSERT_EQ(port.Claim(0x3BC), "");  // nothing is sent: the fake grants no real port
-    EXPECT_GT(permissionCalls, 0) << "direct I/O";
-    EXPECT_TRUE(port.HasTimerPorts());
+    EXPECT_EQ(permissionCalls, 1) << "direct I/O, for the port's three registers alone";
     port.Release();
     EXPECT_EQ(kernel.Holder(), "none");
 }

@@ -1,219 +1,170 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The timer delays: the 8254 as programmed on the bench, and the monotonic
-// clock where there is no timer.
+// The waits, timed on the monotonic clock: each named one no shorter than its
+// ticks at 1193182 Hz, the settling tick a minimum gap between a write and
+// the next access, on the bench's clock as on the system's; and no timer port
+// touched on any path.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <vector>
 
+#include "io/Timer.h"
 #include "sim/BenchBoard.h"
 
 namespace test {
 namespace {
 
-TEST(Timer, TimerDelayProgramsChannel2AndWaitsForItsOutput) {
-    sim::BenchBoard b;
-    b.bench.Trace(true);
-    b.bench.SystemControlBits(0xC0);
-    b.timer.TimerInit();
-    b.bench.ClearTrace();
-    b.timer.TimerDelay(0x1234);
-    const auto& t = b.bench.Accesses();
-    ASSERT_GE(t.size(), 6u);
-    const uint16_t shadow = b.timer.Port61Shadow();
-    EXPECT_TRUE(t[0].write && t[0].port == 0x43 && t[0].value == 0xB0);
-    EXPECT_TRUE(t[1].write && t[1].port == 0x42 && t[1].value == 0x34);
-    EXPECT_TRUE(t[2].write && t[2].port == 0x42 && t[2].value == 0x12);
-    EXPECT_TRUE(t[3].write && t[3].port == 0x61 && t[3].value == (shadow | 0x01));
-    for (size_t i = 4; i + 1 < t.size(); ++i) EXPECT_TRUE(!t[i].write && t[i].port == 0x61) << i;
-    EXPECT_TRUE(t.back().write && t.back().port == 0x61 && t.back().value == (shadow & 0xFE));
-    EXPECT_TRUE(t[t.size() - 2].value & 0x20) << "the last poll saw the output high";
-    EXPECT_EQ(b.timer.Fallbacks(), 0);
-}
-
 TEST(Timer, TicksBecomeNanosecondsRoundedUp) {
-    const std::pair<uint32_t, uint64_t> cases[] = {{0, 0}, {1, 839}, {14, 11734}, {11932, 10'000'151}, {1193182, 1'000'000'000}};
-    for (auto [ticks, ns] : cases) EXPECT_EQ(io::TicksToNanoseconds(ticks), ns) << ticks;
+    for (const uint32_t ticks : {1u, 14u, 119u, 2387u, 11932u, 65535u}) {
+        const uint64_t ns = io::TicksToNanoseconds(ticks);
+        EXPECT_GE(ns * io::kTimerHz, ticks * 1'000'000'000ull) << ticks << ": never shorter";
+        EXPECT_LT((ns - 1) * io::kTimerHz, ticks * 1'000'000'000ull) << ticks << ": by less than a nanosecond";
+        EXPECT_EQ(io::TicksFor(ns - 1), ticks) << "the ticks that cover a time";
+    }
+    EXPECT_EQ(io::TicksToNanoseconds(1), 839u);
+    EXPECT_EQ(io::TicksFor(150'000), 179) << "150 us is 178.98 ticks: 179";
+    EXPECT_EQ(io::TicksFor(1'000'000'000), 0xFFFF) << "at most 65535";
 }
 
-TEST(Timer, EveryNamedDelayLastsAtLeastItsTicks) {
-    struct Case {
+// Each named wait on the bench's clock lasts exactly its ticks (the 500 ms
+// wait, fifty times 10 ms), and touches no port.
+TEST(Timer, EveryNamedDelayLastsItsTicks) {
+    struct Delay {
         const char* name;
-        void (io::Timer::*delay)();
-        uint32_t ticks;  // of each part
-        uint32_t parts;
+        void (io::Timer::*wait)();
+        uint64_t nanoseconds;
     };
-    const Case cases[] = {
-        {"DelayTick", &io::Timer::DelayTick, 1, 1},          {"Delay12us", &io::Timer::Delay12us, 14, 1},
-        {"Delay100us", &io::Timer::Delay100us, 119, 1},      {"Delay2ms", &io::Timer::Delay2ms, 2387, 1},
-        {"Delay10ms", &io::Timer::Delay10ms, 11932, 1},      {"Delay500ms", &io::Timer::Delay500ms, 11932, 50},
+    const Delay delays[] = {
+        {"Delay12us", &io::Timer::Delay12us, io::TicksToNanoseconds(14)},
+        {"Delay100us", &io::Timer::Delay100us, io::TicksToNanoseconds(119)},
+        {"Delay2ms", &io::Timer::Delay2ms, io::TicksToNanoseconds(2387)},
+        {"Delay10ms", &io::Timer::Delay10ms, io::TicksToNanoseconds(11932)},
+        {"Delay500ms", &io::Timer::Delay500ms, 50 * io::TicksToNanoseconds(11932)},
     };
-    for (const Case& c : cases) {
+    for (const Delay& delay : delays) {
         sim::BenchBoard b;
-        b.timer.TimerInit();
+        b.bench.Claim(0x378);
         const uint64_t start = b.bench.Now();
-        (b.timer.*c.delay)();
-        const uint64_t took = b.bench.Now() - start;
-        EXPECT_GE(took, uint64_t{c.parts} * c.ticks * 1'000'000'000 / io::kTimerHz) << c.name;
-        // Each part: four writes to start the count, two polls, the gate off.
-        EXPECT_LE(took, c.parts * (io::TicksToNanoseconds(c.ticks) + 7 * sim::kPortAccessNanoseconds)) << c.name;
-        EXPECT_LE(b.bench.Reads(io::kSystemControlPort), 3u * c.parts) << c.name << ": polls";
+        (b.timer.*delay.wait)();
+        EXPECT_EQ(b.bench.Now() - start, delay.nanoseconds) << delay.name;
+        EXPECT_EQ(b.bench.AccessCount(), 0u) << delay.name << ": no port is touched to wait";
     }
-    sim::BenchBoard b;
-    b.timer.DelayWrite(5965);
-    EXPECT_EQ(b.bench.TimerCount(), 5965);
-}
-
-// The bench's clock jumps ahead while a wait polls: two or three polls, and the
-// wait ends within one port access of when the hardware's would.
-TEST(Timer, APollLoopTakesAFewPollsAndEndsWhenTheHardwaresWould) {
-    for (uint16_t ticks : {1, 2, 14, 119, 1193, 2387, 11932, 0xFFFF}) {
-        sim::BenchBoard b;
-        b.timer.TimerInit();
-        const uint64_t polls = b.bench.Reads(io::kSystemControlPort);
-        const uint64_t start = b.bench.Now();
-        b.timer.TimerDelay(ticks);
-        const uint64_t took = b.bench.Now() - start;
-        const uint64_t length = io::TicksToNanoseconds(ticks);
-        // The hardware: four writes, then a poll each access until one finds
-        // the output high, then the gate off.
-        constexpr uint64_t access = sim::kPortAccessNanoseconds;
-        const uint64_t hardware = 4 * access + (length + access - 1) / access * access + 2 * access;
-        EXPECT_GE(took, length) << ticks;
-        EXPECT_LE(took, hardware) << ticks;
-        EXPECT_GE(took + access, hardware) << ticks;
-        EXPECT_GE(b.bench.Reads(io::kSystemControlPort) - polls, 2u) << ticks;
-        EXPECT_LE(b.bench.Reads(io::kSystemControlPort) - polls, 3u) << ticks;
-        EXPECT_EQ(b.timer.Fallbacks(), 0) << ticks;
-    }
-}
-
-TEST(Timer, AWaitThatPollsSeesTheOutputLowThenHighAtItsMoment) {
-    sim::BenchBoard b;
-    b.bench.Trace(true);
-    b.timer.TimerInit();
-    b.bench.ClearTrace();
-    const uint64_t start = b.bench.Now();
-    b.timer.TimerDelay(2387);
-    const auto& t = b.bench.Accesses();
-    ASSERT_EQ(t.size(), 7u);
-    const uint64_t high = start + 4 * sim::kPortAccessNanoseconds + io::TicksToNanoseconds(2387);
-    EXPECT_FALSE(t[4].value & 0x20);
-    EXPECT_LE(t[4].time, high) << "the low poll ends no later than the output goes high";
-    EXPECT_TRUE(t[5].value & 0x20);
-    EXPECT_EQ(t[5].time - sim::kPortAccessNanoseconds, high) << "the next poll reads at that moment";
 }
 
 TEST(Timer, Delay500msIsFiftySeparateCountsOf10ms) {
     sim::BenchBoard b;
+    b.bench.Claim(0x378);
     int hooks = 0;
     b.timer.OnLongWait([&] { ++hooks; });
     b.timer.Delay500ms();
-    EXPECT_EQ(b.bench.Writes(0x43), 50u);
-    EXPECT_EQ(b.bench.TimerCount(), 11932);
     EXPECT_EQ(hooks, 50);
-    EXPECT_GE(b.bench.Now(), 500'000'000u);
 }
 
 // A stop is asked for before each 10 ms part: the wait ends before the first
 // part that would begin after it, and runs in full when the answer stays no.
 TEST(Timer, ALongWaitEndsBeforeItsNextPartOnceAStopIsAskedFor) {
-    const uint64_t part = io::TicksToNanoseconds(11932);
-    for (int askedAfter : {0, 1, 7, 14, 15, 50}) {
-        sim::BenchBoard b;
-        int asked = 0;
-        b.timer.StopLongWaitsWhen([&] { return asked++ >= askedAfter; });
-        const uint64_t start = b.bench.Now();
-        const bool inFull = b.timer.DelayIn10msParts(15);
-        const uint64_t took = b.bench.Now() - start;
-        const int parts = std::min(askedAfter, 15);
-        EXPECT_EQ(inFull, askedAfter >= 15) << askedAfter;
-        EXPECT_EQ(b.bench.Writes(0x43), static_cast<uint64_t>(parts)) << askedAfter << ": parts begun";
-        EXPECT_GE(took, parts * part) << askedAfter;
-        EXPECT_LT(took, parts * part + part / 10) << askedAfter;
-    }
     sim::BenchBoard b;
-    b.timer.StopLongWaitsWhen([] { return true; });
+    b.bench.Claim(0x378);
+    const uint64_t tenMs = io::TicksToNanoseconds(11932);
+    uint64_t stopAt = 0;
+    b.timer.StopLongWaitsWhen([&] { return stopAt && b.bench.Now() >= stopAt; });
+    EXPECT_TRUE(b.timer.DelayIn10msParts(50)) << "no stop: in full";
+    for (const uint64_t after : {uint64_t(1), 3 * tenMs, 3 * tenMs + 1, 49 * tenMs}) {
+        const uint64_t start = b.bench.Now();
+        stopAt = start + after;
+        EXPECT_FALSE(b.timer.DelayIn10msParts(50)) << after;
+        const uint64_t took = b.bench.Now() - start;
+        EXPECT_GE(took, after) << "never before the stop";
+        EXPECT_LT(took - after, tenMs + 1) << "within 10 ms of it";
+    }
     b.timer.StopLongWaitsWhen({});
-    b.timer.Delay500ms();
-    EXPECT_GE(b.bench.Now(), 50 * part) << "without a stop predicate the wait runs in full";
+    stopAt = 1;
+    EXPECT_TRUE(b.timer.DelayIn10msParts(3)) << "without the question, a wait always runs in full";
 }
 
-TEST(Timer, TimerInitKeepsEveryBitOfPort61ButGateAndSpeaker) {
-    for (uint8_t bits : {0x00, 0xFF, 0xC4, 0x13, 0x9C}) {
-        sim::BenchBoard b;
-        b.bench.Trace(true);
-        b.bench.SystemControlBits(bits);
-        b.timer.TimerInit();
-        const auto& t = b.bench.Accesses();
-        ASSERT_EQ(t.size(), 2u);
-        EXPECT_FALSE(t[0].write);
-        EXPECT_TRUE(t[1].write);
-        EXPECT_EQ(t[1].value, t[0].value & 0xFC) << int(bits);
-        EXPECT_EQ(b.timer.Port61Shadow(), t[0].value & 0xFC);
+// The bench's accesses one by one, as the trace has them.
+struct Gaps {
+    std::vector<sim::Access> trace;
+    // The time from each write to the access after it.
+    std::vector<uint64_t> AfterWrites() const {
+        std::vector<uint64_t> gaps;
+        for (size_t i = 0; i + 1 < trace.size(); ++i)
+            if (trace[i].write) gaps.push_back(trace[i + 1].time - trace[i].time);
+        return gaps;
     }
-}
-
-TEST(Timer, ATimerThatNeverFiresFallsBackToTheClockWithinItsBound) {
-    sim::BenchBoard b;
-    b.bench.Trace(true);
-    b.bench.TimerNeverFires(true);
-    const uint64_t start = b.bench.Now();
-    b.timer.TimerDelay(119);
-    const uint64_t took = b.bench.Now() - start;
-    EXPECT_EQ(b.timer.Fallbacks(), 1);
-    EXPECT_GE(took, io::TicksToNanoseconds(119));
-    EXPECT_LT(took, io::TicksToNanoseconds(119) + 25'000'000u) << "given up after the grace time";
-    EXPECT_EQ(b.bench.Accesses().back().value & 0x01, 0) << "the gate is off again";
-}
-
-TEST(Timer, AfterTheTimerFailedToAnswerTheClockCountsEveryLaterWait) {
-    sim::BenchBoard b;
-    b.bench.TimerNeverFires(true);
-    b.timer.TimerInit();
-    b.timer.TimerDelay(119);  // pays the grace once
-    EXPECT_FALSE(b.timer.TimerAnswers());
-    const uint64_t timerWrites = b.bench.Writes(io::kTimerModePort);
-    for (uint16_t ticks : {1, 14, 119, 2387, 11932}) {
-        const uint64_t start = b.bench.Now();
-        b.timer.TimerDelay(ticks);
-        const uint64_t took = b.bench.Now() - start;
-        EXPECT_GE(took, io::TicksToNanoseconds(ticks)) << ticks;
-        EXPECT_LE(took, io::TicksToNanoseconds(ticks) + 6 * sim::kPortAccessNanoseconds) << ticks << ": no grace again";
-    }
-    EXPECT_EQ(b.timer.Fallbacks(), 6) << "every wait the clock finished";
-    EXPECT_EQ(b.bench.Writes(io::kTimerModePort), timerWrites) << "the channel is left alone";
-    b.timer.TimerInit();  // a fresh start gives the channel another chance
-    EXPECT_TRUE(b.timer.TimerAnswers());
-}
-
-TEST(Timer, AnOutputThatIsAlwaysHighCannotEndAWaitEarly) {
-    sim::BenchBoard b;
-    b.bench.TimerAlwaysHigh(true);
-    for (uint16_t ticks : {1, 119, 11932}) {
-        const uint64_t start = b.bench.Now();
-        b.timer.TimerDelay(ticks);
-        EXPECT_GE(b.bench.Now() - start, io::TicksToNanoseconds(ticks)) << ticks;
-    }
-    EXPECT_GT(b.timer.Fallbacks(), 0);
-}
-
-// A port back end without timer ports: the monotonic clock counts the waits.
-struct NoTimerPorts : io::PortIo {
-    std::string Claim(uint16_t, const std::function<bool()>& = {}) override { return {}; }
-    void Release() override {}
-    void PortOut(uint16_t, uint16_t) override { ++writes; }
-    uint16_t PortIn(uint16_t) override { return 0xFF; }
-    bool HasTimerPorts() const override { return false; }
-    int writes = 0;
 };
 
-TEST(Timer, TheMonotonicFallbackNeverEndsEarly) {
-    NoTimerPorts port;
+// The settling tick is a gap, not a wait of its own: after a write the next
+// access lands at least a tick later, and where the access itself takes that
+// long (1 us, an ISA-speed port) nothing more is spent. A faster port waits
+// for the rest of the tick; a write followed by a named wait needs no tick.
+TEST(Timer, TheSettlingTickIsAGapBeforeTheNextAccess) {
+    const uint64_t tick = io::TicksToNanoseconds(1);
+    for (const uint64_t access : {uint64_t(1000), uint64_t(300), uint64_t(0)}) {
+        SCOPED_TRACE(access);
+        sim::BenchBoard b;
+        b.bench.AccessTakes(access);
+        b.bench.Claim(0x378);
+        b.bench.Trace(true);
+        const uint64_t start = b.bench.Now();
+        b.board.DataByte = 0xA5;
+        b.board.ShiftOutData();  // 26 writes
+        b.board.ReadDataByte();  // writes and status reads
+        const Gaps gaps{b.bench.Accesses()};
+        for (const uint64_t gap : gaps.AfterWrites()) ASSERT_GE(gap, tick);
+        const uint64_t writes = b.bench.Writes(0x378), reads = b.bench.Reads(0x379);
+        // Every access but the first lands a tick after a write, or its own access time after a read.
+        EXPECT_LE(b.bench.Now() - start, (writes + reads) * std::max(access, tick)) << "no wait beyond the gaps";
+        if (access >= tick) {
+            EXPECT_EQ(b.bench.Now() - start, (writes + reads) * access) << "the gaps cost nothing on a 1 us port";
+        }
+    }
+}
+
+// PulseControlBit0's first write has no tick after it: the pulse is as short
+// as the port allows. The write before it still gets its gap.
+TEST(Timer, APulseIsAsShortAsThePortAllows) {
+    sim::BenchBoard b;
+    b.bench.AccessTakes(100);
+    b.bench.Claim(0x378);
+    b.board.ReleaseBus();
+    b.bench.Trace(true);
+    b.board.PulseControlBit0();
+    const std::vector<sim::Access>& trace = b.bench.Accesses();
+    ASSERT_EQ(trace.size(), 2u);
+    EXPECT_GE(trace[0].time, io::TicksToNanoseconds(1)) << "after the bus release's gap";
+    EXPECT_EQ(trace[1].time - trace[0].time, 100u) << "the pulse: one access";
+}
+
+// A port back end that keeps its calls, with the moment of each, and touches nothing.
+struct CountingPort : io::PortIo {
+    std::string Claim(uint16_t, const std::function<bool()>& = {}) override { return {}; }
+    void Release() override {}
+    void PortOut(uint16_t port, uint16_t) override { Keep(port, true); }
+    uint16_t PortIn(uint16_t port) override {
+        Keep(port, false);
+        return 0xFF;
+    }
+    void Keep(uint16_t port, bool write) {
+        ports.push_back(port);
+        writes.push_back(write);
+        moments.push_back(std::chrono::steady_clock::now());
+    }
+    std::vector<uint16_t> ports;
+    std::vector<bool> writes;
+    std::vector<std::chrono::steady_clock::time_point> moments;
+};
+
+// On the system's clock: no wait ends early, the gap after a write is there
+// before the next access, and only the parallel port's registers are touched,
+// never the PC's timer, speaker or NMI gate.
+TEST(Timer, OnTheSystemClockNoWaitEndsEarlyAndNoTimerPortIsTouched) {
+    CountingPort port;
     io::SteadyClock clock;
     io::Timer timer(port, clock);
-    timer.TimerInit();
+    io::Board board(port, timer);
     for (uint16_t ticks : {1, 14, 119, 1193, 2387}) {
         const auto wanted = std::chrono::nanoseconds(io::TicksToNanoseconds(ticks));
         for (int run = 0; run < 200; ++run) {
@@ -222,7 +173,16 @@ TEST(Timer, TheMonotonicFallbackNeverEndsEarly) {
             ASSERT_GE(std::chrono::steady_clock::now() - start, wanted) << ticks << " ticks, run " << run;
         }
     }
-    EXPECT_EQ(port.writes, 0) << "no timer port is touched";
+    for (int run = 0; run < 100; ++run) {
+        board.ReleaseBus();
+        board.ReadDataByte();
+    }
+    // The moments are taken inside the calls: a gap seen there is at least as long at the port.
+    for (size_t i = 0; i + 1 < port.moments.size(); ++i)
+        if (port.writes[i])
+            ASSERT_GE(port.moments[i + 1] - port.moments[i], std::chrono::nanoseconds(io::TicksToNanoseconds(1)))
+                << "after write " << i;
+    for (const uint16_t touched : port.ports) EXPECT_TRUE(touched >= 0x378 && touched <= 0x37A) << std::hex << touched;
 }
 
 // A bench in real time lets no wait end before its time has passed, also
@@ -230,7 +190,6 @@ TEST(Timer, TheMonotonicFallbackNeverEndsEarly) {
 TEST(Timer, ABenchInRealTimeNeverRunsAhead) {
     sim::BenchBoard b;
     b.bench.Claim(0x378);
-    b.timer.TimerInit();
     b.bench.RunInRealTime(true);
     for (int wait = 0; wait < 3; ++wait) {
         if (wait == 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));  // idle

@@ -55,7 +55,6 @@ struct FlashWrite {
         b.bench.Watch(&vcd);
         vcd.Start(b.bench.Lines(), b.bench.Now());
         flash::StartUpBoard(b.board);
-        b.timer.TimerInit();
         flash::BoardIdle(socket, type);
         EXPECT_EQ(flash::WriteDevice(socket, {type, image, progress}), "OK");
         text = out.str();
@@ -140,7 +139,6 @@ TEST(Vcd, TheWriteStrobeOfAnEepromByte) {
     b.bench.Watch(&vcd);
     vcd.Start(b.bench.Lines(), b.bench.Now());
     eeprom::StartUpBoard(b.board);
-    b.timer.TimerInit();
     eeprom::RestAtStart(socket);
     ASSERT_EQ(eeprom::WriteDevice(socket, {kAT28C64, image, progress, {kAddress, kAddress, kAddress}}), "OK");
     ASSERT_EQ(chip->State().memory[kAddress], 0xA5);

@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     programs::VirtualChips<programs::FlashChipKind> chips(state, bench, flash, folder);
     chips.StartUpBoard();
     device::StopRequest stop;
-    device::PortSession session(port, timer, board, [&] { chips.RestAtStart(); });
+    device::PortSession session(port, board, [&] { chips.RestAtStart(); });
     session.StopOn(&stop);
 
     if (way == "exit-on-main-thread") {

@@ -308,6 +308,8 @@ TEST(CorvinaWindow, DuringACommandItsControlsAreHeldAndEscAndTheCloseBoxAskToSto
         hardware.device = &device;
         TfrmMainCorvina window(state, hardware, settings.location());
         window.show();
+        window.activateWindow();  // Esc is the active window's shortcut
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         auto* label = Child<QLabel>(window, "stxAdres");
         auto* lockBit = Child<QCheckBox>(window, "chkLB1");
         BoxAnswerer boxes;
@@ -348,6 +350,8 @@ TEST(CorvinaWindow, ACommandThatEndsWhileTheQuestionIsOpenClosesIt) {
     hardware.device = &device;
     TfrmMainCorvina window(state, hardware, settings.location());
     window.show();
+    window.activateWindow();  // Esc is the active window's shortcut
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     std::vector<QString> shown;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -388,7 +392,6 @@ struct NoPort : io::PortIo {
     void Release() override {}
     void PortOut(uint16_t, uint16_t) override { ++touched; }
     uint16_t PortIn(uint16_t) override { return ++touched, 0xFF; }
-    bool HasTimerPorts() const override { return false; }
     int touched = 0;
 };
 

@@ -68,7 +68,7 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
 
     board.device.StartUpBoard();
     device::StopRequest stop;
-    device::PortSession session(board.port, board.timer, board.board, [&] { board.device.RestAtStart(); });
+    device::PortSession session(board.port, board.board, [&] { board.device.RestAtStart(); });
     session.StopOn(&stop);
     const auto stopped = [&](const std::string& said) {
         err << said << "\n";
