@@ -60,6 +60,7 @@ uint32_t WindowBytes(const Window& w) { return static_cast<uint32_t>(w.bufferEnd
 // The read-back after programming: output enabled, "Verifying", progress from the start again.
 ByteCounter StartCheckPass(Job& job, uint32_t first) {
     EepromSocket& s = job.s;
+    s.ForgetAddressHigh();  // a pass starts: the high address is sent afresh
     s.ReadDataByte();  // releases the data bus; the byte is of no use
     s.EnableDeviceOutput();
     job.progress.ShowActivity("Verifying");

@@ -73,6 +73,7 @@ void FlashSocket::SetPowerFlagBit0() {
 
 // The supply comes on with the mode bits ControlByte holds; after BoardIdle that is 0x01.
 void FlashSocket::PowerOn() {
+    ForgetAddressHigh();
     ReleaseBus();
     PowerFlags &= ~kSupplyOff;
     SendControlByte();

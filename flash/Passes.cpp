@@ -4,6 +4,7 @@
 namespace flash {
 
 device::Outcome ReadPass(Job& job, PassCheck check, AddressStep readStep, NextByte next) {
+    job.s.ForgetAddressHigh();  // a pass starts: the high address is sent afresh
     for (uint32_t a = 0; a < job.chip.size; ++a) {
         if (Stopped(job)) return device::Outcome::StoppedAt(a, device::Stage::Reading);
         device::ShowProgressAt(job.progress, a);
@@ -18,6 +19,7 @@ device::Outcome ReadPass(Job& job, PassCheck check, AddressStep readStep, NextBy
 }
 
 device::Outcome ProgramPass(Job& job, AddressStep programByte, NextByte next) {
+    job.s.ForgetAddressHigh();  // a pass starts: the high address is sent afresh
     bool programmed = false;
     for (uint32_t a = 0; a < job.chip.size; ++a) {
         if (Stopped(job))

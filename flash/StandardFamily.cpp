@@ -106,7 +106,7 @@ void PresentAddress(Job& job, uint32_t address) {
     s.AddressHigh = static_cast<uint16_t>(address >> 8);
     if (job.chip.addressBit12Set) s.AddressHigh |= 0x10;
     s.SendAddressLow();
-    s.SendAddressHigh();
+    s.UpdateAddressHigh();
 }
 
 void ReadStep(Job& job, uint32_t address) {

@@ -128,7 +128,7 @@ void PresentAddress(Job& job, uint32_t address) {
     const uint16_t high = static_cast<uint16_t>(address >> 8);
     s.AddressHigh = high & 0x40 ? ((high | 0x80) & 0xBF) : high;
     s.SendAddressLow();
-    s.SendAddressHigh();
+    s.UpdateAddressHigh();
 }
 
 void ReadStep(Job& job, uint32_t address) {
