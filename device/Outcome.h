@@ -22,8 +22,9 @@ enum class Stage : uint8_t {
 };
 
 // Why a failed outcome failed: a byte that read wrong, a write cycle the part
-// never ended, or a port too slow for the part's page loads.
-enum class Cause : uint8_t { WrongByte, CycleNotEnded, PortTooSlow };
+// never ended, a port too slow for the part's page loads, or a part still busy
+// at the end of the fixed write delay.
+enum class Cause : uint8_t { WrongByte, CycleNotEnded, PortTooSlow, StillBusy };
 
 struct Outcome {
     bool good = true;
@@ -33,7 +34,8 @@ struct Outcome {
     bool stopped = false;   // stopped on request at `stage` (in a pass: before `address`)
     Stage stage = Stage::Reading;
     Cause cause = Cause::WrongByte;
-    uint64_t nanoseconds = 0;  // CycleNotEnded: how long it was waited for; PortTooSlow: the fastest byte load
+    // CycleNotEnded: how long it was waited for; PortTooSlow: the byte load it judged by
+    uint64_t nanoseconds = 0;
 
     static Outcome Good() { return {}; }
     static Outcome FailedAt(uint32_t address, uint16_t read, uint16_t expected = 0xFF) {
@@ -53,6 +55,17 @@ struct Outcome {
         Outcome o = FailedAt(address, 0, 0);
         o.cause = Cause::PortTooSlow;
         o.nanoseconds = byteLoad;
+        return o;
+    }
+    // Found by a load with the chip deselected, before any cycle: nothing was written.
+    static Outcome PortTooSlowBeforeAnyCycle(uint64_t slowestLoad) {
+        Outcome o = PortTooSlowAt(0, slowestLoad);
+        o.stage = Stage::BeforeChange;
+        return o;
+    }
+    static Outcome StillBusyAt(uint32_t address) {
+        Outcome o = FailedAt(address, 0, 0);
+        o.cause = Cause::StillBusy;
         return o;
     }
     bool operator==(const Outcome&) const = default;

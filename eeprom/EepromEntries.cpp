@@ -54,8 +54,29 @@ std::string Milliseconds(uint64_t ns) {
     return text + " ms";
 }
 
+// "5 msec", as the delay list shows it, without its padding.
+std::string DelayName(uint16_t ticks) {
+    for (const WriteDelay& delay : WriteDelays()) {
+        if (delay.ticks != ticks) continue;
+        std::string name;
+        for (const char c : delay.listText)
+            if (c != ' ' || (!name.empty() && name.back() != ' ')) name += c;
+        return name;
+    }
+    return std::to_string(ticks) + " ticks";
+}
+
 // A changing pass that gave up without a wrong byte to show, or "".
 std::string GaveUpText(const Job& job, const Outcome& outcome, const char* leftAs) {
+    if (outcome.cause == device::Cause::PortTooSlow && outcome.stage == device::Stage::BeforeChange) {
+        std::string text = "The port is too slow for the ";
+        text += job.chip.chip;
+        text += "'s page loads: a byte took " + std::to_string((outcome.nanoseconds + 500) / 1000) +
+                " µs to load, and the part waits only " + std::to_string(kByteLoadWindowNs / 1000) +
+                " µs for the next (a load may take " + std::to_string(kByteLoadWindowNs * 4 / 5 / 1000) +
+                " µs at most, to be safe).\nNothing was written: the chip is as it was.";
+        return text;
+    }
     switch (outcome.cause) {
         case device::Cause::WrongByte: return {};
         case device::Cause::CycleNotEnded: {
@@ -70,6 +91,14 @@ std::string GaveUpText(const Job& job, const Outcome& outcome, const char* leftA
             text += "'s page loads: a byte took " + std::to_string((outcome.nanoseconds + 500) / 1000) + " µs to load at ";
             text += Hex4(outcome.address);
             text += ", and the part waits " + std::to_string(kByteLoadWindowNs / 1000) + " µs for the next\nThe chip is ";
+            text += leftAs;
+            return text + ".";
+        }
+        case device::Cause::StillBusy: {
+            std::string text = "The ";
+            text += job.chip.chip;
+            text += " was still busy at " + Hex4(outcome.address) + " after the " + DelayName(job.writeDelayTicks) +
+                    " write delay: choose a longer delay, or Auto, which waits as long as the part needs.\nThe chip is ";
             text += leftAs;
             return text + ".";
         }

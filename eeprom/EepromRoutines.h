@@ -31,6 +31,10 @@ struct Job {
     Window window;              // Write and Verify
     uint16_t writeDelayTicks;
     device::ProgressSink& progress;
+    // Each fixed delay's end is judged by a look at the part; off once a cycle
+    // that looked busy never ended: a byte the part did not take, which the
+    // verify reports.
+    bool judgeDelay = true;
 };
 
 device::Outcome Read(Job& job);  // good, or stopped

@@ -30,7 +30,7 @@ constexpr SchemeOps kWeOnA11{
     [](EepromSocket& s, uint32_t a) {
         LowAndHigh(s, a, kA11Strobe);
         s.SendAddressLow();
-        s.SendAddressHigh();
+        s.UpdateAddressHigh();
     },
     [](EepromSocket& s) {
         s.AddressHigh &= ~kA11Strobe;
@@ -45,7 +45,7 @@ constexpr SchemeOps kWeOnStrobe{
     [](EepromSocket& s, uint32_t a) {
         LowAndHigh(s, a, 0);
         s.SendAddressLow();
-        s.SendAddressHigh();
+        s.UpdateAddressHigh();
     },
     [](EepromSocket& s) { s.PulseControlBit0(); },
 };
@@ -63,7 +63,7 @@ constexpr SchemeOps kWeOnA14{
             s.SetControlBit0();
         s.AddressHigh |= kA14Position;  // the strobe's position, inactive
         s.SendAddressLow();
-        s.SendAddressHigh();
+        s.UpdateAddressHigh();
     },
     [](EepromSocket& s) {
         s.AddressHigh &= ~kA14Position;
@@ -90,12 +90,18 @@ void EepromSocket::EnableDeviceOutput() {
     SendControlByte();
 }
 
+void EepromSocket::DeselectDevice() {
+    ControlByte |= kChipEnableOff;
+    SendControlByte();
+}
+
 void EepromSocket::SelectDevice() {
     ControlByte &= ~kChipEnableOff;
     SendControlByte();
 }
 
 void EepromSocket::PowerOn() {
+    ForgetAddressHigh();
     ReleaseBus();
     PowerFlags &= ~kSupplyOff;
     ClearControlBit0();

@@ -23,6 +23,8 @@ public:
     void DisableDeviceOutput();
     void EnableDeviceOutput();
     void SelectDevice();
+    // /CE high: the part ignores what is loaded.
+    void DeselectDevice();
     void PowerOn();
     void PowerOff();
     void BoardIdle();

@@ -20,9 +20,17 @@ constexpr int kSectorTries = 3;
 
 bool Polled(const Job& job) { return job.writeDelayTicks == kPolledTicks; }
 
-// A wait of at least `ns` as timer ticks.
-uint16_t TicksFor(uint64_t ns) {
-    return static_cast<uint16_t>(std::min<uint64_t>((ns * io::kTimerHz + 999'999'999) / 1'000'000'000, 0xFFFF));
+using io::TicksFor;
+
+// One look at the part: the last byte written reads back with I/O7
+// complemented while its cycle runs.
+bool StillBusy(Job& job, uint16_t data) {
+    EepromSocket& s = job.s;
+    s.ReleaseBus();
+    s.EnableDeviceOutput();
+    s.ReadDataByte();
+    s.DisableDeviceOutput();
+    return ((s.DataByte ^ data) & 0x80) != 0;
 }
 
 // Data polling: the last byte written reads back with I/O7 complemented until
@@ -45,13 +53,21 @@ bool AwaitCycleEnd(Job& job, uint16_t data) {
     return done;
 }
 
-// The end of the write cycle begun by `data` at `address`: the fixed delay, or polling.
-Outcome EndOfCycle(Job& job, uint32_t address, uint16_t data) {
-    if (!Polled(job)) {
-        job.s.DelayWrite(job.writeDelayTicks);
+// The end of the write cycle that began at `cycle` and loaded `data` at
+// `last`: the fixed delay, or polling. A part still busy at the end of the
+// fixed delay needs a longer one: found at the first cycle, not at the verify
+// after the whole chip; the cycle it is in is let finish before the board
+// rests. A byte that looks busy and never ends its cycle is one the part did
+// not take, not a short delay.
+Outcome EndOfCycle(Job& job, uint32_t cycle, uint32_t last, uint16_t data) {
+    if (Polled(job)) {
+        if (!AwaitCycleEnd(job, data)) return Outcome::CycleNotEndedAt(last, WriteCycleTimeoutNs(job.chip));
         return Outcome::Good();
     }
-    if (!AwaitCycleEnd(job, data)) return Outcome::CycleNotEndedAt(address, WriteCycleTimeoutNs(job.chip));
+    job.s.DelayWrite(job.writeDelayTicks);
+    if (!job.judgeDelay || !StillBusy(job, data)) return Outcome::Good();
+    if (AwaitCycleEnd(job, data)) return Outcome::StillBusyAt(cycle);
+    job.judgeDelay = false;
     return Outcome::Good();
 }
 
@@ -74,12 +90,14 @@ Outcome BytePass(Job& job, uint32_t first, std::span<const uint16_t> bytes, Byte
         s.DataByte = bytes[i];
         s.ShiftOutData();  // the bus register drives the byte
         s.PulseWrite();
-        if (Outcome o = EndOfCycle(job, a, bytes[i]); !o.good) return o;
+        if (Outcome o = EndOfCycle(job, a, a, bytes[i]); !o.good) return o;
     }
     return Outcome::Good();
 }
 
 // ---- Page loads
+
+uint32_t PageOf(const Job& job, uint32_t address) { return address & ~(job.chip.pageBytes - 1u); }
 
 // From one strobe to the next, as the clock saw it after each.
 struct LoadTiming {
@@ -87,12 +105,15 @@ struct LoadTiming {
     uint64_t fastest = std::numeric_limits<uint64_t>::max();
 };
 
-// Loads the bytes into one page from `first` on, without the settling waits:
+// A load the part takes, or one that only times the port: the same writes,
+// but the bus register's byte never driven onto the data lines.
+enum class Load { Taken, Timed };
+
+// Loads the bytes into one page from `first` on, with the settling gaps:
 // the page's high address once, then per byte its low address, the data and
 // the strobe.
-LoadTiming LoadPage(Job& job, uint32_t first, std::span<const uint16_t> bytes) {
+LoadTiming LoadPage(Job& job, uint32_t first, std::span<const uint16_t> bytes, Load load = Load::Taken) {
     EepromSocket& s = job.s;
-    const auto unsettled = s.WithoutSettling();
     LoadTiming timing;
     uint64_t lastStrobe = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -104,7 +125,12 @@ LoadTiming LoadPage(Job& job, uint32_t first, std::span<const uint16_t> bytes) {
             s.SendAddressLow();
         }
         s.DataByte = bytes[i];
-        s.ShiftOutData();
+        if (load == Load::Taken) {
+            s.ShiftOutData();
+        } else {
+            s.LoadBusRegister();
+            s.ReleaseBus();  // where ShiftOutData's last write drives the lines
+        }
         s.PulseWrite();
         const uint64_t now = s.ClockNow();
         if (i > 0) {
@@ -116,6 +142,28 @@ LoadTiming LoadPage(Job& job, uint32_t first, std::span<const uint16_t> bytes) {
     return timing;
 }
 
+// Before the first cycle, the first cycle's load (a whole sector, or the
+// window's bytes of the first page) made with the part deselected, which
+// ignores it, and the data lines left alone: a port too slow for the loads is
+// refused before anything is written. The slowest load must leave a fifth of
+// the window spare; a load the system held up is timed again.
+Outcome PortFitsPageLoads(Job& job, uint32_t first, std::span<const uint16_t> bytes) {
+    EepromSocket& s = job.s;
+    const uint32_t page = PageOf(job, first);
+    const size_t n = job.chip.wholeSector ? job.chip.pageBytes : std::min<size_t>(bytes.size(), page + job.chip.pageBytes - first);
+    if (n < 2) return Outcome::Good();  // one byte cannot miss the window
+    const std::vector<uint16_t> values(n, 0xFF);  // the bytes' values do not change the time a load takes
+    uint64_t slowest = 0;
+    s.DeselectDevice();
+    for (int load = 0; load < kLoadTries; ++load) {
+        slowest = LoadPage(job, job.chip.wholeSector ? page : first, values, Load::Timed).slowest;
+        if (slowest <= kByteLoadWindowNs * 4 / 5) break;
+    }
+    s.SelectDevice();
+    if (slowest > kByteLoadWindowNs * 4 / 5) return Outcome::PortTooSlowBeforeAnyCycle(slowest);
+    return Outcome::Good();
+}
+
 // One page's load and cycle. A load that overran the window (the program was
 // held up) started the cycle early with part of the page: once that cycle is
 // surely over, the whole page is loaded again.
@@ -125,14 +173,12 @@ Outcome LoadAndWrite(Job& job, uint32_t first, std::span<const uint16_t> bytes) 
         const LoadTiming timing = LoadPage(job, first, bytes);
         if (timing.slowest <= kByteLoadWindowNs) {
             job.s.DelayWrite(TicksFor(kByteLoadWindowNs));  // the cycle begins as the window closes
-            return EndOfCycle(job, last, bytes.back());
+            return EndOfCycle(job, first, last, bytes.back());
         }
         job.s.DelayWrite(TicksFor(kByteLoadWindowNs + WriteCycleTimeoutNs(job.chip)));
         if (timing.fastest > kByteLoadWindowNs || load == kLoadTries) return Outcome::PortTooSlowAt(first, timing.fastest);
     }
 }
-
-uint32_t PageOf(const Job& job, uint32_t address) { return address & ~(job.chip.pageBytes - 1u); }
 
 // The window's bytes of each page in one cycle (the 28C256 writes only the bytes loaded).
 Outcome PagePass(Job& job, uint32_t first, std::span<const uint16_t> bytes, ByteCounter& counter) {
@@ -196,9 +242,12 @@ Outcome SectorPass(Job& job, uint32_t first, std::span<const uint16_t> bytes, By
 }  // namespace
 
 Outcome ProgramPass(Job& job, uint32_t first, std::span<const uint16_t> bytes, ByteCounter& counter) {
+    job.s.ForgetAddressHigh();  // a pass starts: the high address is sent afresh
+    if (job.chip.pageBytes == 1) return BytePass(job, first, bytes, counter);
+    if (job.progress.StopRequested()) return StoppedBefore(first, first);  // before the port is timed
+    if (Outcome fits = PortFitsPageLoads(job, first, bytes); !fits.good) return fits;
     if (job.chip.wholeSector) return SectorPass(job, first, bytes, counter);
-    if (job.chip.pageBytes > 1 && Polled(job)) return PagePass(job, first, bytes, counter);
-    return BytePass(job, first, bytes, counter);
+    return PagePass(job, first, bytes, counter);
 }
 
 }  // namespace eeprom

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The pass of Write and Erase that changes the chip, by how the part writes
-// and the delay chosen:
-// - a byte per write cycle, each followed by the fixed delay or, with Auto,
-//   by data polling (the parts without pages, and the 28C256 at a fixed delay);
-// - a page per write cycle (the 28C256 with Auto): the window's bytes of each
-//   page loaded one after the other within the part's byte-load window;
-// - a whole sector per write cycle (the 29C256, with any delay): the bytes of
-//   the sector outside the window read from the chip first and loaded with it,
-//   so that nothing outside the window changes; each sector read back after
-//   its cycle and loaded again, at most twice, if it did not take.
+// The pass of Write and Erase that changes the chip, by how the part writes:
+// - a byte per write cycle (the parts without pages);
+// - a page per write cycle (the 28C256): the window's bytes of each page
+//   loaded one after the other within the part's byte-load window;
+// - a whole sector per write cycle (the 29C256): the bytes of the sector
+//   outside the window read from the chip first and loaded with it, so that
+//   nothing outside the window changes; each sector read back after its cycle
+//   and loaded again, at most twice, if it did not take.
+// Each cycle ends with the fixed delay chosen, after which one read tells
+// whether the part is still busy (the delay is too short for it: the pass ends
+// there), or, with Auto, with data polling. Before the first page or sector
+// cycle the port is timed with a load the part ignores, and a port too slow for
+// the loads is refused before anything is written.
 // A stop request ends the pass before its next byte, page or sector cycle (the
 // chip as it was before the first), with the board as it was left; the caller
 // rests it.

@@ -132,28 +132,39 @@ INSTANTIATE_TEST_SUITE_P(QuillonBench, WrongPartByte, ::testing::ValuesIn(kWrong
                                     Hex(testInfo.param.address, 4);
                          });
 
-TEST(QuillonBench, AWriteDelayShorterThanThePartsCycleFailsVerify) {
+// A fixed delay shorter than the part's write cycle is found at the first
+// cycle, by one look at the part after the delay: the command stops there,
+// naming the delay and Auto, and lets the cycle finish first, so that nothing
+// is written into a running cycle. Parts of one type differ: a 28C256 whose
+// cycle takes 5 ms is written at 5 msec.
+TEST(QuillonBench, AWriteDelayShorterThanThePartsCycleIsFoundAtTheFirstCycle) {
     struct Case {
         uint16_t type, delay;
+        uint64_t cycle;  // ns; 0: the bench model's own (10 ms for the 28C256, 1 ms for the 28C64 and 28C16)
         const char* result;
     };
+    const std::string busy = " write delay: choose a longer delay, or Auto, which waits as long as the part needs.\n"
+                             "The chip is partly written.";
     const Case cases[] = {
-        // The first byte's 10 ms cycle still runs when the check starts: the read is its data poll.
-        {AT28C256, k1ms, "Program Verify Error @ Device Address  0000\nData Read  =  90\nProg Data   =  10"},
-        {AT28C256, k10ms, "OK"},
-        {AT28C16, k1ms, "OK"},
+        {AT28C256, k5ms, 0, "The 28C256 was still busy at 0000 after the 5 msec"},
+        {AT28C256, k1ms, 0, "The 28C256 was still busy at 0000 after the 1 msec"},
+        {AT28C256, k10ms, 0, "OK"},
+        {AT28C256, k5ms, 5'000'000, "OK"},
+        {AT28C64, k1ms, 10'000'000, "The 28C64 was still busy at 0000 after the 1 msec"},  // a later B part
+        {AT28C16, k1ms, 0, "OK"},
     };
     for (const Case& c : cases) {
         PartBench p(c.type);
-        for (uint16_t a = 0; a < 4; ++a) p.image[a] = static_cast<uint16_t>(0x10 + a);
-        EXPECT_EQ(p.Write({0, 3, 0}, c.delay), c.result) << c.type << " " << c.delay;
-        EXPECT_EQ(Recorded(*p.chip, "write pulse during the write cycle"), std::string(c.result) != "OK");
+        if (c.cycle) p.chip->SetWriteCycle(c.cycle);
+        for (uint16_t a = 0; a < 0x100; ++a) p.image[a] = static_cast<uint16_t>((0x10 + a) & 0xFF);
+        const std::string what = std::string(p.device.chip) + " at " + std::to_string(c.delay) + " ticks";
+        const std::string result = p.Write({0, 0xFF, 0}, c.delay);
+        EXPECT_EQ(result, c.result == std::string("OK") ? "OK" : c.result + busy) << what;
+        EXPECT_FALSE(Recorded(*p.chip, "write pulse during the write cycle")) << what;
+        EXPECT_EQ(p.chip->WriteCycles(), result == "OK" ? (p.device.pageBytes > 1 ? 4u : 256u) : 1u)
+            << what << ": stopped after the first cycle";
+        EXPECT_TRUE(!p.b.bench.Lines().SupplyOn()) << what;
     }
-    PartBench slow(AT28C64);  // a part slower than the delay chosen for it
-    slow.chip->SetWriteCycle(10'000'000);
-    slow.image[0] = 0x00;
-    slow.image[1] = 0x01;
-    EXPECT_NE(slow.Write({0, 1, 0}, k1ms), "OK");
 }
 
 // A write the routine gets wrong: the part ignores it, the verify pass finds it.

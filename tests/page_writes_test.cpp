@@ -159,41 +159,60 @@ TEST(PageWrites, PollingEndsEachCycleWhenThePartDoes) {
 }
 
 // A page load the system held up past the window is loaded again and the chip
-// ends right; a port too slow for any load stops the command with what it measured.
+// ends right, with every delay; one held up while the port is timed is timed
+// again. A port too slow for the loads is found before the first cycle, by a
+// load the part ignores: nothing is written, and the message says what was
+// measured.
 TEST(PageWrites, PageLoadsKeepToTheByteLoadWindow) {
     struct Stall {
         uint16_t type;
         uint16_t delay;
         uint64_t after;  // port accesses into the write
+        uint32_t cycles;
     };
-    for (const Stall& c : {Stall{AT28C256, kAuto, 2000}, Stall{AT29C256, kAuto, 2000}, Stall{AT29C256, k10ms, 2000}}) {
+    const Stall stalls[] = {
+        {AT28C256, kAuto, 20000, 16 + 1}, {AT28C256, k10ms, 20000, 16 + 1}, {AT29C256, kAuto, 28000, 16 + 1},
+        {AT29C256, k10ms, 20000, 16 + 1}, {AT28C256, k10ms, 2000, 16},  // held up in the port's timing
+    };
+    for (const Stall& c : stalls) {
         Part p(c.type);
-        const std::string what = std::string(p.device.chip) + (c.delay == kAuto ? ", Auto" : ", 10 msec");
+        const std::string what = std::string(p.device.chip) + (c.delay == kAuto ? ", Auto" : ", 10 msec") + ", after " +
+                                 std::to_string(c.after);
         p.Fill();
         p.b.bench.StallAfter(c.after, 400'000);
         EXPECT_EQ(p.Write({0, 0x3FF, 0}, c.delay), "OK") << what;
         EXPECT_EQ(p.Changed(0, 0x3FF), std::vector<uint32_t>{}) << what;
-        EXPECT_EQ(p.chip->WriteCycles(), 16u + 1) << what << ": one page loaded again";
+        EXPECT_EQ(p.chip->WriteCycles(), c.cycles) << what << (c.cycles > 16 ? ": one page loaded again" : "");
     }
 
     struct Slow {
         uint16_t type;
         uint64_t access;  // ns per port access
+        eeprom::Window window;
+        uint16_t delay;
         const char* text;
     };
     const Slow slow[] = {
-        {AT28C256, 3000,
-         "The port is too slow for the 28C256's page loads: a byte took 171 µs to load at 0000, and the part waits "
-         "150 µs for the next\nThe chip is partly written."},
-        {AT29C256, 2000,
-         "The port is too slow for the 29C256's page loads: a byte took 218 µs to load at 0000, and the part waits "
-         "150 µs for the next\nThe chip is partly written."},
+        {AT28C256, 3000, {0, 0x7FFF, 0}, kAuto,
+         "The port is too slow for the 28C256's page loads: a byte took 171 µs to load, and the part waits only "
+         "150 µs for the next (a load may take 120 µs at most, to be safe).\nNothing was written: the chip is as it was."},
+        {AT28C256, 2500, {0, 0x7FFF, 0}, k10ms,
+         "The port is too slow for the 28C256's page loads: a byte took 143 µs to load, and the part waits only "
+         "150 µs for the next (a load may take 120 µs at most, to be safe).\nNothing was written: the chip is as it was."},
+        // One byte of a sector: the 63 others, which would be read to go with it, are not touched either.
+        {AT29C256, 2000, {0x10, 0x10, 0x10}, k10ms,
+         "The port is too slow for the 29C256's page loads: a byte took 218 µs to load, and the part waits only "
+         "150 µs for the next (a load may take 120 µs at most, to be safe).\nNothing was written: the chip is as it was."},
     };
     for (const Slow& c : slow) {
         Part p(c.type);
         p.Fill();
+        const std::vector<uint8_t> before = p.chip->State().memory;
         p.b.bench.AccessTakes(c.access);
-        EXPECT_EQ(p.Write(p.Whole(), kAuto), c.text);
+        EXPECT_EQ(p.Write(c.window, c.delay), c.text);
+        EXPECT_EQ(p.chip->State().memory, before) << c.text;
+        EXPECT_EQ(p.chip->WriteCycles(), 0u) << c.text;
+        EXPECT_EQ(p.chip->Violations(), std::vector<std::string>{}) << c.text;
         EXPECT_TRUE(p.AtRest()) << c.text;
     }
 }

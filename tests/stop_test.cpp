@@ -374,8 +374,9 @@ const Case kEepromCases[] = {
      Left::WrittenBefore, 0x40},
     {"28C16", Run::Write, {When::Verified, 0x7FF}, "Stopped at 07FF: the chip is written, but not verified.",
      Left::Written},
-    {"28C256", Run::Erase, {When::Written, 0x3}, "Stopped at 0003: the chip is partly erased.",
-     Left::WrittenBefore, 0x3},
+    // The 28C256 writes a page per cycle with every delay: the stop comes before the next page.
+    {"28C256", Run::Erase, {When::Written, 0x3}, "Stopped at 0040: the chip is partly erased.",
+     Left::WrittenBefore, 0x40},
     {"28C16", Run::Erase, {When::Verified, 1}, "Stopped at 0001: the chip is erased, but not verified.", Left::Written},
     {"28C64", Run::Write, {When::PowerUp, 241}, "Stopped before the chip was changed: it is as it was.", Left::AsItWas},
     {"28C256", Run::Erase, {When::PowerUp, 241}, "Stopped before the chip was changed: it is as it was.",
