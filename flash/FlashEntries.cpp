@@ -8,6 +8,7 @@
 #include "device/HexText.h"
 #include "flash/IspFamily.h"
 #include "flash/Job.h"
+#include "flash/Passes.h"
 #include "flash/StandardFamily.h"
 #include "flash/TwentyPinFamily.h"
 #include "flash/WdFamily.h"
@@ -106,6 +107,16 @@ std::string VerifyDevice(FlashSocket& socket, const Request& request) {
 
 std::string ReadSignature(FlashSocket& socket, const Request& request) {
     return WithJob(socket, request, [](Job& job, const FamilyRoutines& routines) { return routines.signature(job); });
+}
+
+std::string EraseDevice(FlashSocket& socket, const Request& request) {
+    return WithJob(socket, request, [](Job& job, const FamilyRoutines& routines) {
+        routines.erase(job);
+        StartVerifyPass(job);
+        const device::Outcome outcome = routines.blankCheck(job);
+        if (outcome.stopped) return device::StoppedText(outcome, device::Command::Erase);
+        return outcome.good ? std::string(device::kResultOk) : FailureText("Erasing Error", outcome);
+    });
 }
 
 void BoardIdle(FlashSocket& socket, uint16_t deviceType) {

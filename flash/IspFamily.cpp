@@ -121,7 +121,18 @@ std::string Signature(Job& job) {
            "\nISP Bit         " + LockState(bytes[3], 0);
 }
 
-constexpr FamilyRoutines kRoutines{BlankCheck, Read, Verify, Write, ProgramLockBits, Signature};
+void Erase(Job& job) {
+    FlashSocket& s = job.s;
+    device::ShowPassStart(job.progress);
+    s.SetPowerFlagBit0();
+    s.PowerOn();
+    s.ClearControlBit1();
+    standard::ChipErase(job);
+    s.Delay12us();  // the programming voltage held past the pulse
+    s.BoardIdle();
+}
+
+constexpr FamilyRoutines kRoutines{BlankCheck, Read, Verify, Write, ProgramLockBits, Signature, Erase};
 
 }  // namespace
 

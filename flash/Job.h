@@ -33,6 +33,7 @@ struct FamilyRoutines {
     device::Outcome (*write)(Job&);
     void (*programLockBits)(Job&, uint16_t programBits);
     std::string (*signature)(Job&);  // the report
+    void (*erase)(Job&);  // the chip erase alone, the board at rest after it
 };
 
 const FamilyRoutines& RoutinesOf(Family family);

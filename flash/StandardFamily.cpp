@@ -89,7 +89,17 @@ std::string Signature(Job& job) {
            "\nByte-2  = " + device::Hex2(bytes[1]) + "\nByte-3  = " + device::Hex2(bytes[2]);
 }
 
-constexpr FamilyRoutines kRoutines{BlankCheck, Read, Verify, Write, ProgramLockBits, Signature};
+void Erase(Job& job) {
+    FlashSocket& s = job.s;
+    device::ShowPassStart(job.progress);
+    s.SetPowerFlagBit0();
+    s.PowerOn();
+    ChipErase(job);
+    s.Delay12us();  // the programming voltage held past the pulse
+    s.BoardIdle();
+}
+
+constexpr FamilyRoutines kRoutines{BlankCheck, Read, Verify, Write, ProgramLockBits, Signature, Erase};
 
 }  // namespace
 

@@ -110,7 +110,12 @@ std::string Signature(Job& job) {
            "\nLock Bit-3    " + LockState(bytes[3], 4);
 }
 
-constexpr FamilyRoutines kRoutines{BlankCheck, Read, Verify, Write, ProgramLockBits, Signature};
+void Erase(Job& job) {
+    device::ShowPassStart(job.progress);
+    EraseTwice(job);
+}
+
+constexpr FamilyRoutines kRoutines{BlankCheck, Read, Verify, Write, ProgramLockBits, Signature, Erase};
 
 }  // namespace
 
