@@ -2,16 +2,17 @@
 #include "device/CommandLock.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "device/Stop.h"
 
@@ -21,15 +22,14 @@ namespace {
 // Never wait on a FIFO, never make a terminal ours.
 constexpr int kOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-// As much of a holder's name as a message shows.
-constexpr size_t kShownLimit = 100;
+constexpr const char* kSomeone = "another program";
 
 std::string ErrorText(int error) { return std::generic_category().message(error); }
 
 std::string FolderHint(const std::string& path) {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    return "\nThe folder " + folder + " must exist and every user must be able to write in it.";
+    return "\nThe folder " + folder + " must exist, and this user must be able to write in it.";
 }
 
 // What stands at a lock file's path when it is not one; empty when it is.
@@ -37,7 +37,7 @@ std::string NotALockFile(const struct stat& info) {
     if (S_ISLNK(info.st_mode)) return "a symbolic link stands there";
     if (S_ISDIR(info.st_mode)) return "a folder stands there";
     if (S_ISFIFO(info.st_mode)) return "a named pipe stands there";
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device file stands there";
+    if (S_ISBLK(info.st_mode)) return "a device file stands there";
     if (S_ISSOCK(info.st_mode)) return "a socket stands there";
     if (!S_ISREG(info.st_mode)) return "something other than a file stands there";
     if (info.st_nlink != 1)
@@ -51,45 +51,45 @@ std::string Refused(const std::string& path, const std::string& what) {
     return "Cannot use the lock file " + path + ": " + what + ".\nRemove it, then try again.";
 }
 
-// Who holds it, as its holder wrote it, fit to be shown: anyone may write
-// into a shared lock file, so only printable ASCII passes.
-std::string Holder(int fd) {
-    char text[kLockFileLimit];
-    const ssize_t got = pread(fd, text, sizeof text, 0);
-    std::string holder;
-    for (ssize_t i = 0; i < got; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) continue;
-        holder += c < 0x80 ? static_cast<char>(c) : '?';
+// A device node is locked as it stands: opened for reading, never written.
+int OpenNode(const std::string& path, const struct stat& seen, std::string& why) {
+    const int fd = open(path.c_str(), O_RDONLY | kOpenFlags);
+    if (fd < 0) {
+        why = "Cannot open " + path + " to lock it: " + ErrorText(errno) + ".";
+        return -1;
     }
-    while (!holder.empty() && holder.back() == ' ') holder.pop_back();
-    while (!holder.empty() && holder.front() == ' ') holder.erase(0, 1);
-    if (holder.size() > kShownLimit) holder = holder.substr(0, kShownLimit) + "...";
-    return holder.empty() ? "another program" : holder;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode) || info.st_rdev != seen.st_rdev) {
+        why = "Cannot lock " + path + ": it changed while it was opened.\nTry again.";
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-std::string UserName(uid_t uid) {
-    std::vector<char> buffer(16384);
-    struct passwd entry {}, *found = nullptr;
-    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && *found->pw_name)
-        return found->pw_name;
-    return std::to_string(uid);
+// A name for messages, from a source anyone may set: only printable ASCII passes.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) continue;
+        shown += byte < 0x80 ? c : '?';
+    }
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    while (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
+    return shown;
 }
 
-// "corvina-cli (pid 1234, user ann)". A file opened read-only keeps the last name.
-void WriteHolder(int fd) {
-    if ((fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDWR) return;
-    std::string me = std::string(program_invocation_short_name) + " (pid " + std::to_string(getpid()) + ", user " +
-                     UserName(getuid()) + ")";
-    me.resize(std::min(me.size(), static_cast<size_t>(kLockFileLimit)));
-    if (ftruncate(fd, 0) == 0) [[maybe_unused]] const ssize_t ignored = pwrite(fd, me.data(), me.size(), 0);
+// "corvina-cli (pid 1234)", by the command name the kernel keeps for the process.
+std::string ProcessNamed(long pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
+    std::string command;
+    std::getline(file, command);
+    command = Shown(command);
+    return (command.empty() ? kSomeone : command) + " (pid " + std::to_string(pid) + ")";
 }
 
 }  // namespace
-
-std::string CommandLockPath(const std::string& name, const std::string& folder) {
-    return folder + "/" + name + ".lock";
-}
 
 int OpenLockFile(const std::string& path, std::string& why, mode_t mode) {
     why.clear();
@@ -99,6 +99,7 @@ int OpenLockFile(const std::string& path, std::string& why, mode_t mode) {
         struct stat info {};
         // Look before opening: opening a device file may already do something.
         if (lstat(path.c_str(), &info) == 0) {
+            if (S_ISCHR(info.st_mode)) return OpenNode(path, info, why);
             if (std::string what = NotALockFile(info); !what.empty()) {
                 why = Refused(path, what);
                 return -1;
@@ -106,20 +107,18 @@ int OpenLockFile(const std::string& path, std::string& why, mode_t mode) {
         } else if (errno != ENOENT) {
             why = "Cannot reach the lock file " + path + ": " + ErrorText(errno) + "." + FolderHint(path);
             return -1;
+        } else if (path.starts_with("/dev/")) {
+            why = "Cannot lock " + path + ": it is not there.\nCheck that the port's driver is loaded, then try again.";
+            return -1;
         }
-        // Without O_CREAT first: in a sticky shared folder the kernel may
-        // refuse an O_CREAT open of another user's file, even for root.
-        int fd = open(path.c_str(), O_RDWR | kOpenFlags);
-        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
-            fd = open(path.c_str(), O_RDONLY | kOpenFlags);  // it still locks; the holder's name goes unwritten
+        int fd = open(path.c_str(), O_RDONLY | kOpenFlags);
         if (fd < 0 && errno == ENOENT) {
-            fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, mode);
+            fd = open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | kOpenFlags, mode);
             if (fd < 0 && errno == EEXIST) continue;  // someone else made it meanwhile: open theirs
             if (fd < 0) {
                 why = "Cannot create the lock file " + path + ": " + ErrorText(errno) + "." + FolderHint(path);
                 return -1;
             }
-            fchmod(fd, mode);  // the umask cut the mode; the next holder writes its name too
         }
         if (fd < 0) {
             if (errno == ENOENT) continue;  // removed meanwhile
@@ -144,6 +143,27 @@ int OpenLockFile(const std::string& path, std::string& why, mode_t mode) {
     }
     why = "Cannot open the lock file " + path + ": it keeps appearing and vanishing.\nTry again.";
     return -1;
+}
+
+std::string LockHolder(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return kSomeone;
+    std::ifstream table("/proc/locks");
+    std::string line;
+    while (std::getline(table, line)) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 08:02:1234567 0 EOF"; a waiter's
+        // line has "->" before the kind.
+        std::istringstream fields(line);
+        std::string number, kind, advisory, access, file;
+        long pid = 0;
+        if (!(fields >> number >> kind >> advisory >> access >> pid >> file) || kind != "FLOCK") continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(file.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
+        if (major != ::major(info.st_dev) || minor != ::minor(info.st_dev) || inode != info.st_ino) continue;
+        return pid > 0 ? ProcessNamed(pid) : kSomeone;  // 0: a process this one cannot see
+    }
+    return kSomeone;
 }
 
 CommandLock& CommandLock::operator=(CommandLock&& other) noexcept {
@@ -181,13 +201,12 @@ std::string CommandLock::Take(const std::string& path, std::chrono::milliseconds
             return kStoppedBeforeStart;
         }
         if (std::chrono::steady_clock::now() >= giveUp) {
-            const std::string holder = Holder(fd);
+            const std::string holder = LockHolder(fd);
             close(fd);
             return "The programmer is busy: " + holder + " is running a command on it.\nTry again when it has finished.";
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    WriteHolder(fd);
     fd_ = fd;
     return {};
 }

@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Held while one device command runs, so that two programs (two windows, a
 // window and a command line, two command lines, a user's and root's) never
-// drive one port, or one set of virtual chips, at once. A lock file with
-// flock: the kernel frees it when its holder ends, however it ends.
+// drive one port, or one set of virtual chips, at once. flock on the port's
+// device node, or on a lock file where there is none: the kernel frees it
+// when its holder ends, however it ends, and names the holder meanwhile.
+//
+// Each lock sits where only those who may drive the board can reach it: the
+// device node (root and the group lp), a folder only root may write in
+// (direct I/O), the chips' own folder (the bench). Nobody else can make a
+// lock first and hold it.
 #pragma once
 
 #include <sys/types.h>
@@ -13,25 +19,21 @@
 
 namespace device {
 
-// The system's lock folder for devices: one for every user and for root, so
-// that a command run with direct I/O as root sees a user's command on the board.
-inline constexpr const char* kLockFolder = "/run/lock";
-
-// A lock file holds its holder's name and nothing more; anything bigger at
-// its path is not ours.
+// A lock file is empty; anything bigger at its path is not ours.
 inline constexpr long kLockFileLimit = 256;
 
-// Where the lock named `name` lives: <folder>/<name>.lock.
-std::string CommandLockPath(const std::string& name, const std::string& folder = kLockFolder);
+// Opens what stands at `path` for flock, without writing to it: a device
+// node as it is, else a lock file, made with `mode` where there is none. It
+// never follows a symbolic link, and takes only a device node or a small
+// regular file with one name; whatever else stands there is left as it is,
+// and nothing is made in /dev, the kernel's. Returns the file descriptor, or
+// -1 with `why` telling the user what is wrong and what to do.
+int OpenLockFile(const std::string& path, std::string& why, mode_t mode = 0644);
 
-// Opens the lock file at `path` for flock, making it with `mode` (by default
-// writable by everyone, so that each holder can write its name) when there
-// is none. Shared folders are open to every user, so it never follows a
-// symbolic link and takes only a small regular file with one name; whatever
-// else stands there is left as it is. Read-only where it may not be written:
-// flock works on that too. Returns the file descriptor, or -1 with `why`
-// telling the user what is wrong and what to do.
-int OpenLockFile(const std::string& path, std::string& why, mode_t mode = 0666);
+// Who holds a flock on the file open at `fd`, as the kernel's lock table and
+// the holder's command name say: "corvina-cli (pid 1234)"; "another program"
+// where the kernel does not say.
+std::string LockHolder(int fd);
 
 class CommandLock {
 public:
@@ -43,7 +45,7 @@ public:
     // Takes the lock at `path`, waiting up to `patience` for another holder
     // to finish, and giving up at once with kStoppedBeforeStart when
     // `stopped` turns true meanwhile. Empty when it is held; else why not
-    // (the holder, or what is wrong with the lock file): never run a
+    // (the holder, or what is wrong with the lock's path): never run a
     // command without it.
     std::string Take(const std::string& path, std::chrono::milliseconds patience = std::chrono::milliseconds(2000),
                      const std::function<bool()>& stopped = {});

@@ -15,7 +15,7 @@ struct Released {
 }  // namespace
 
 std::string PortSession::Claim(uint16_t portBase) {
-    if (std::string reason = port_.Claim(portBase); !reason.empty()) return reason;
+    if (std::string reason = port_.Claim(portBase, [this] { return Stopped(); }); !reason.empty()) return reason;
     board_.PortBase = portBase;
     return {};
 }
@@ -46,9 +46,9 @@ void PortSession::BringUp() {
 
 void PortSession::Prepare(uint16_t portBase) {
     CommandLock lock;
-    const std::string name = port_.LockName(portBase);
+    const std::string path = port_.LockPath(portBase);
     // Another program's command runs there: leave its board alone, the first command rests it.
-    if (!name.empty() && !lock.Take(CommandLockPath(name, lockFolder_), std::chrono::milliseconds(0)).empty()) return;
+    if (!path.empty() && !lock.Take(path, std::chrono::milliseconds(0)).empty()) return;
     if (!Claim(portBase).empty()) return;  // the first command will tell why
     Released released{port_};
     try {
@@ -63,10 +63,8 @@ std::string PortSession::Run(uint16_t portBase, const std::function<void()>& com
     // From here to the port's release every way out of the process rests the board.
     BoardHold hold(Stop(), port_);
     CommandLock lock;
-    if (const std::string name = port_.LockName(portBase); !name.empty())
-        if (std::string refused = lock.Take(CommandLockPath(name, lockFolder_), io::kPortPatience,
-                                            [this] { return Stopped(); });
-            !refused.empty())
+    if (const std::string path = port_.LockPath(portBase); !path.empty())
+        if (std::string refused = lock.Take(path, io::kPortPatience, [this] { return Stopped(); }); !refused.empty())
             return refused;
     if (std::string reason = Claim(portBase); !reason.empty()) return Stopped() ? kStoppedBeforeStart : reason;
     Released released{port_};

@@ -24,9 +24,8 @@ class PortSession {
 public:
     // `rest` puts the socket into its rest state as the start-up does (the
     // device layer's BoardIdle, and what else the socket wants).
-    PortSession(io::PortIo& port, io::Timer& timer, io::Board& board, std::function<void()> rest,
-                std::string lockFolder = kLockFolder)
-        : port_(port), timer_(timer), board_(board), rest_(std::move(rest)), lockFolder_(std::move(lockFolder)) {}
+    PortSession(io::PortIo& port, io::Timer& timer, io::Board& board, std::function<void()> rest)
+        : port_(port), timer_(timer), board_(board), rest_(std::move(rest)) {}
 
     // The stop the routines hear, and the signals while a command runs: one
     // requested while a command waits for the board or the port ends the wait,
@@ -53,7 +52,6 @@ private:
     io::Timer& timer_;
     io::Board& board_;
     std::function<void()> rest_;
-    std::string lockFolder_;
     StopRequest* stop_ = nullptr;
     StopRequest ownStop_;
     io::RestWrites restWrites_;  // the last rest's port writes

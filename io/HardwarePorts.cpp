@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "io/HardwarePorts.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +39,9 @@ std::string PortAccessFailure(const PortFailure& f) {
         }
         return text + reasons;
     }
+    if (f.refusal == Refusal::NoDevice)
+        return text + ": the system has the port, but not its device for programs.\n\nLoad the ppdev driver "
+                      "(sudo modprobe ppdev), then try again." + reasons;
     if (f.refusal == Refusal::NoPermission)
         return text + ": this user may not use the port's device.\n\nAdd your user to the group lp (sudo adduser $USER lp), "
                       "then log out and in again." + reasons;
@@ -51,7 +56,7 @@ DirectPortIo::DirectPortIo() {
 #endif
 }
 
-std::string DirectPortIo::Claim(uint16_t portBase) {
+std::string DirectPortIo::Claim(uint16_t portBase, const std::function<bool()>&) {
     if (!permission_) return "not available on this processor";
     if (granted_ && portBase == base_) return {};
     Release();  // another base: the old range goes back before the new one is asked for
@@ -98,15 +103,17 @@ uint16_t DirectPortIo::PortIn(uint16_t port) {
 
 // Either.
 
-std::string HardwarePortIo::Claim(uint16_t portBase) {
-    // A port card's range may hold anything else too: only the standard ports are opened up directly.
-    std::string direct = "only for LPT-1 to LPT-3 (0x378, 0x278, 0x3BC)";
-    if (PortByBase(portBase)) direct = direct_.Claim(portBase);
-    if (direct.empty()) {
-        active_ = &direct_;
-        return {};
+std::string HardwarePortIo::Claim(uint16_t portBase, const std::function<bool()>& stopped) {
+    std::string direct = "not used for a port the system has: ppdev's claim keeps the printer driver off it";
+    if (!ParportAt(portBase, ppdev_.Paths())) {
+        // A port card's range may hold anything else too: only the standard ports are opened up directly.
+        direct = PortByBase(portBase) ? direct_.Claim(portBase) : "only for LPT-1 to LPT-3 (0x378, 0x278, 0x3BC)";
+        if (direct.empty()) {
+            active_ = &direct_;
+            return {};
+        }
     }
-    const std::string ppdev = ppdev_.Claim(portBase);
+    const std::string ppdev = ppdev_.Claim(portBase, stopped);
     if (ppdev.empty()) {
         active_ = &ppdev_;
         return {};
@@ -116,8 +123,10 @@ std::string HardwarePortIo::Claim(uint16_t portBase) {
     return PortAccessFailure({portBase, direct, ppdev, ppdev_.LastRefusal(), ListParports(ppdev_.Paths()), chooser_});
 }
 
-std::string HardwarePortIo::LockName(uint16_t portBase) const {
-    return "corvina-quillon-port-" + PortAddressText(portBase);
+std::string HardwarePortIo::LockPath(uint16_t portBase) const {
+    if (ParportAt(portBase, ppdev_.Paths())) return ppdev_.LockPath(portBase);
+    if (!PortByBase(portBase) || !direct_.Available() || geteuid() != 0) return {};
+    return directLockFolder_ + "/corvina-quillon-port-" + PortAddressText(portBase) + ".lock";
 }
 
 void HardwarePortIo::Release() {

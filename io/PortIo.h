@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -31,8 +32,9 @@ public:
 
     // Gets access to the parallel port at `portBase` (and the timer ports where
     // the back end reaches them) for one device command. Empty on success,
-    // otherwise the reason, for the user.
-    virtual std::string Claim(uint16_t portBase) = 0;
+    // otherwise the reason, for the user. A wait for a port that another
+    // holds ends early when `stopped` turns true.
+    virtual std::string Claim(uint16_t portBase, const std::function<bool()>& stopped = {}) = 0;
     virtual void Release() = 0;
 
     // The low byte is written; zero-extended. Both throw PortError when the
@@ -44,9 +46,10 @@ public:
     // bench, whose model runs in the process anyway.
     virtual void PortOutFromHandler(uint16_t port, uint8_t value) noexcept;
     virtual bool HasTimerPorts() const = 0;
-    // The name of the lock that keeps a second program off this port while a
-    // command runs; empty where no other program can reach it (the bench).
-    virtual std::string LockName(uint16_t) const { return {}; }
+    // The absolute path of what to flock while a command runs on the port at
+    // `portBase`, so that no second program drives the board meanwhile; empty
+    // where no other program can reach it.
+    virtual std::string LockPath(uint16_t) const { return {}; }
 };
 
 // Monotonic time in nanoseconds, and a busy wait on it.

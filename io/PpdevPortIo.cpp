@@ -2,82 +2,35 @@
 #include "io/PpdevPortIo.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <time.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include <linux/parport.h>
 #include <linux/ppdev.h>
 
 #include "io/PortTable.h"
-
-#ifndef sigev_notify_thread_id
-#define sigev_notify_thread_id _sigev_un._tid
-#endif
+#include "io/PpdevClaim.h"
 
 namespace io {
 namespace {
 
+// How often the wait looks at the kernel's record of the port's holder: a
+// stop ends the wait within this.
+constexpr std::chrono::milliseconds kRecordRead{10};
+
+// The longest a claim that lost the race for a port sleeps in the kernel,
+// holding every other ppdev call of the machine back.
+constexpr std::chrono::milliseconds kClaimBackstop{20};
+
 std::string Named(const Parport& port) {
     return "The parallel port at " + PortAddressText(port.base) + " (" + port.device + ")";
 }
-
-std::atomic<bool> alarmRang{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-void OnAlarm(int) { alarmRang.store(true); }
-
-// Interrupts this thread's claim after `patience`: the kernel's wait for a
-// port that another holds has no time limit of its own, and would freeze the
-// window without a word.
-class ClaimAlarm {
-public:
-    explicit ClaimAlarm(std::chrono::milliseconds patience) {
-        alarmRang.store(false);
-        struct sigaction action {};
-        action.sa_handler = OnAlarm;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = 0;  // no SA_RESTART: the waiting call must come back
-        sigaction(SIGALRM, &action, &savedAction_);
-        sigset_t alarm;
-        sigemptyset(&alarm);
-        sigaddset(&alarm, SIGALRM);
-        pthread_sigmask(SIG_UNBLOCK, &alarm, &savedMask_);
-        sigevent event{};
-        event.sigev_notify = SIGEV_THREAD_ID;  // this thread, the one in the claim
-        event.sigev_signo = SIGALRM;
-        event.sigev_notify_thread_id = gettid();
-        if (timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) return;
-        armed_ = true;
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(patience);
-        itimerspec when{};
-        when.it_value.tv_sec = seconds.count();
-        when.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(patience - seconds).count();
-        if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
-        timer_settime(timer_, 0, &when, nullptr);
-    }
-    ~ClaimAlarm() {
-        if (armed_) timer_delete(timer_);  // a signal it sent has been handled by now
-        pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
-        sigaction(SIGALRM, &savedAction_, nullptr);
-    }
-    ClaimAlarm(const ClaimAlarm&) = delete;
-    ClaimAlarm& operator=(const ClaimAlarm&) = delete;
-
-    bool Rang() const { return alarmRang.load(); }
-
-private:
-    struct sigaction savedAction_ {};
-    sigset_t savedMask_{};
-    timer_t timer_{};
-    bool armed_ = false;
-};
 
 // Who holds the port, and what the user can do about it.
 std::string BusyText(const Parport& port, const ParportPaths& paths, std::chrono::milliseconds patience) {
@@ -129,7 +82,31 @@ void PpdevPortIo::Forget(const Device& device) {
     devices_.remove_if([&](const Device& d) { return &d == &device; });
 }
 
-std::string PpdevPortIo::Claim(uint16_t portBase) {
+// The kernel hands the port over inside the claim and restores the device's
+// saved control value (0x0C for a new one) before it looks for a signal: a
+// claim cut short may hold the port all the same. The kernel's claim returns
+// at once for a device that holds the port, so a claim that was cut short is
+// finished by claiming again: closing the device instead would release the
+// port with that value on the lines.
+int PpdevPortIo::ClaimNow(Device& device) {
+    const int error =
+        ClaimWithBackstop([&] { return calls_.ioctl(device.fd, PPCLAIM, nullptr); }, kClaimBackstop);
+    device.queued = error == EINTR;
+    return error;
+}
+
+// A device whose cut-short claim the kernel still keeps waiting would be
+// handed the port later, with its saved control value, and hold it with no
+// command to rest the board: closing it is the one way off the wait list.
+// Any other device stays open, so that its next claim restores this
+// program's values, not the kernel's.
+std::string PpdevPortIo::GiveUp(Device& device, Refusal refusal, std::string why) {
+    if (device.queued) Forget(device);
+    refusal_ = refusal;
+    return why;
+}
+
+std::string PpdevPortIo::Claim(uint16_t portBase, const std::function<bool()>& stopped) {
     Release();
     refusal_ = Refusal::None;
     const auto port = ParportAt(portBase, paths_);
@@ -140,33 +117,41 @@ std::string PpdevPortIo::Claim(uint16_t portBase) {
     std::string why;
     Device* device = Opened(*port, why);
     if (!device) {
-        refusal_ = errno == EACCES || errno == EPERM ? Refusal::NoPermission : Refusal::NoAccess;
+        const int error = errno;
+        refusal_ = error == EACCES || error == EPERM                     ? Refusal::NoPermission
+                   : error == ENOENT || error == ENXIO || error == ENODEV ? Refusal::NoDevice
+                                                                          : Refusal::NoAccess;
         return why;
     }
-    int error = 0;
-    bool rang = false;
-    {
-        ClaimAlarm alarm(patience_);
-        if (calls_.ioctl(device->fd, PPCLAIM, nullptr) == 0) {
-            claimed_ = device;
-            return {};
+    const auto giveUp = std::chrono::steady_clock::now() + patience_;
+    for (;;) {
+        // No record (an unknown holder) is tried as a free port: the backstop keeps that claim short.
+        const auto holder = ParportHolder(port->number, paths_);
+        if (!holder || (device->queued && holder->starts_with("ppdev"))) {
+            const int error = ClaimNow(*device);
+            if (error == 0) {
+                claimed_ = device;
+                return {};
+            }
+            if (error != EINTR)
+                return GiveUp(*device, Refusal::NoAccess, port->device + ": claim: " + std::strerror(error));
         }
-        error = errno;
-        rang = alarm.Rang();
+        if (stopped && stopped())
+            return GiveUp(*device, Refusal::Interrupted, "the wait for " + port->device + " was stopped");
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return GiveUp(*device, Refusal::Busy, BusyText(*port, paths_, patience_));
+        std::this_thread::sleep_for(kRecordRead);
     }
-    // A device whose wait was cut short stays on the kernel's wait list, which
-    // would hand it the port later and keep others off: closing it takes it off.
-    Forget(*device);
-    if (error == EINTR && rang) {
-        refusal_ = Refusal::Busy;
-        return BusyText(*port, paths_, patience_);
-    }
-    if (error == EINTR) {
-        refusal_ = Refusal::Interrupted;
-        return "the wait for " + port->device + " was interrupted";
-    }
-    refusal_ = Refusal::NoAccess;
-    return port->device + ": claim: " + std::strerror(error);
+}
+
+std::string PpdevPortIo::LockPath(uint16_t portBase) const {
+    const auto port = ParportAt(portBase, paths_);
+    if (!port) return {};
+    struct stat node {};
+    if (stat(port->device.c_str(), &node) != 0 || !S_ISCHR(node.st_mode) ||
+        faccessat(AT_FDCWD, port->device.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
+        return {};
+    return port->device;
 }
 
 void PpdevPortIo::Release() {

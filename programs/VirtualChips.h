@@ -28,14 +28,10 @@
 
 namespace programs {
 
-// The lock that keeps two programs off the chips of one folder, by the
-// folder itself: two spellings of it ("chips", "./chips/") are one lock.
-inline std::string ChipsLockName(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, error);
-    if (error) canonical = folder;
-    return "corvina-quillon-chips-" + std::to_string(std::hash<std::string>{}(canonical.string()));
-}
+// The lock that keeps two programs off the chips of one folder: a file in
+// the folder itself, so that two spellings of it ("chips", "./chips/") are
+// one lock, and only those who may change the chips can hold it.
+inline std::string ChipsLockPath(const std::filesystem::path& folder) { return (folder / "chips.lock").string(); }
 
 // Beside the chips: the socket's state as the bench's board was last left (see sim::LinesFile).
 inline constexpr const char* kLinesFile = "socket.lines";
@@ -49,7 +45,12 @@ public:
     VirtualChips(const shell::AppState& state, sim::Bench& bench, shell::DeviceLayer& device,
                  std::filesystem::path folder)
         : state_(state), bench_(bench), device_(device), folder_(std::move(folder)), lines_(folder_ / kLinesFile) {
-        bench_.ShareAs(ChipsLockName(folder_));  // one command at a time on these chips, whichever program runs it
+        // The lock is taken before a command reads the chips: the folder must be there for it. Where it
+        // cannot be, no program has chips there to share, and each command says why nothing is kept.
+        std::error_code error;
+        std::filesystem::create_directories(folder_, error);
+        if (!folder_.empty() && std::filesystem::is_directory(folder_, error))
+            bench_.ShareAs(ChipsLockPath(folder_));  // one command at a time on these chips, whichever program runs it
         bench_.KeepLinesIn(&lines_);
     }
     ~VirtualChips() override { bench_.KeepLinesIn(nullptr); }

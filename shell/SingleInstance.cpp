@@ -2,6 +2,7 @@
 #include "shell/SingleInstance.h"
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,20 +12,42 @@
 #include "device/CommandLock.h"
 
 namespace shell {
+namespace {
+
+// The folder of the pair's own within the user's cache folder.
+constexpr const char* kOwnFolder = "corvina-quillon";
+
+// A folder of this user's that no one else may write in.
+bool Private(const std::string& folder) {
+    struct stat info {};
+    return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string CacheFolder() {
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') return cache;
+    if (const char* home = std::getenv("HOME"); home && *home == '/') return std::string(home) + "/.cache";
+    return {};
+}
+
+}  // namespace
 
 std::string InstanceLockPath(std::string_view name) {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        return std::string(runtime) + "/" + std::string(name) + ".lock";
-    std::error_code ignored;
-    std::filesystem::path temp = std::filesystem::temp_directory_path(ignored);
-    if (temp.empty()) temp = "/tmp";
-    return (temp / (std::string(name) + "-" + std::to_string(getuid()) + ".lock")).string();
+    const std::string file = std::string(name) + ".lock";
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/' && Private(runtime))
+        return std::string(runtime) + "/" + file;
+    const std::string cache = CacheFolder();
+    if (cache.empty()) return {};
+    std::error_code ignored;  // the check below judges what is there
+    std::filesystem::create_directories(cache, ignored);
+    const std::string folder = cache + "/" + kOwnFolder;
+    mkdir(folder.c_str(), 0700);
+    return Private(folder) ? folder + "/" + file : std::string();
 }
 
 SingleInstance::SingleInstance(std::string_view name) {
     const std::string path = InstanceLockPath(name);
-    // Without a runtime folder the name lives in the shared temporary folder:
-    // the same care as with a board's lock. It is this user's alone, so 0600.
+    if (path.empty()) return;
     std::string refused;
     fd_ = device::OpenLockFile(path, refused, 0600);
     if (fd_ < 0) return;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One program of the pair at a time: both take the name "Corvina" as a lock
 // file held with flock, which the kernel releases when the holder ends, crash
-// or not.
+// or not. The lock, and the door beside it, sit in a folder no other user can
+// write in: nobody else can take the name first.
 #pragma once
 
 #include <string>
@@ -11,7 +12,10 @@ namespace shell {
 
 inline constexpr std::string_view kInstanceName = "Corvina";
 
-// $XDG_RUNTIME_DIR/<name>.lock, or <temp>/<name>-<uid>.lock without it.
+// $XDG_RUNTIME_DIR/<name>.lock where that folder is this user's alone; else
+// <name>.lock in a folder of the user's own, mode 0700, in their cache folder
+// ($XDG_CACHE_HOME or ~/.cache), made where missing. Empty where neither can
+// be had.
 std::string InstanceLockPath(std::string_view name);
 
 class SingleInstance {

@@ -19,7 +19,7 @@ bool Rising(uint8_t before, uint8_t after, uint8_t bit) { return !(before & bit)
 
 // The board sits at one address; a command on another port finds nothing
 // there, as it would on a real PC.
-std::string Bench::Claim(uint16_t) {
+std::string Bench::Claim(uint16_t, const std::function<bool()>&) {
     claimed_ = true;
     return {};
 }

@@ -31,15 +31,16 @@ public:
     explicit Bench(uint16_t portBase = 0x378) : base_(portBase) {}
 
     // PortIo
-    std::string Claim(uint16_t portBase) override;
+    std::string Claim(uint16_t portBase, const std::function<bool()>& stopped = {}) override;
     void Release() override { claimed_ = false; }
     void PortOut(uint16_t port, uint16_t value) override;
     uint16_t PortIn(uint16_t port) override;
     bool HasTimerPorts() const override { return true; }
     // Programs that share the bench's chips (a -sim program and a command
-    // line on one chip folder) share this lock; none by default.
-    std::string LockName(uint16_t) const override { return lockName_; }
-    void ShareAs(std::string lockName) { lockName_ = std::move(lockName); }
+    // line on one chip folder) share the lock file at `lockPath`, in the
+    // chips' folder; none by default.
+    std::string LockPath(uint16_t) const override { return lockPath_; }
+    void ShareAs(std::string lockPath) { lockPath_ = std::move(lockPath); }
 
     // Clock: virtual time.
     uint64_t Now() override { return now_; }
@@ -117,7 +118,7 @@ private:
     void CatchUpWithRealTime();
 
     uint16_t base_;
-    std::string lockName_;
+    std::string lockPath_;
     bool claimed_ = false;
     uint64_t now_ = 0;
     uint64_t accessNanoseconds_ = kPortAccessNanoseconds;

@@ -18,11 +18,14 @@ inline std::string Pattern(size_t size) {
     return bytes;
 }
 
-// The chips' files in a chips folder: the board's lines file beside them is the board's.
+// Every file but the chips' lock, which the programs make with the folder, and
+// the board's lines file beside them, which is the board's.
 inline std::set<std::string> Names(const std::filesystem::path& folder) {
+    const std::filesystem::path lock = programs::ChipsLockPath(folder);
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename() != programs::kLinesFile) names.insert(entry.path().filename().string());
+        if (entry.path() != lock && entry.path().filename() != programs::kLinesFile)
+            names.insert(entry.path().filename().string());
     return names;
 }
 

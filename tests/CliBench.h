@@ -5,13 +5,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "ChipsLock.h"
 #include "CliRun.h"
 #include "TempFolder.h"
 #include "device/HexText.h"
+#include "programs/VirtualChips.h"
 
 namespace test {
 
@@ -43,11 +45,18 @@ inline std::string HexOf(const std::string& bytes, uint32_t at = 0, bool endReco
 struct Bench {
     TempFolder folder;
     std::string chips = folder / "chips";
-    ChipsLockRemoved lockRemoved{chips};
 
     CliResult Run(const std::string& exe, std::vector<std::string> args, const Streams& streams = {}) const {
         args.insert(args.begin(), {"--bench", "--chip-dir", chips});
         return RunCli(folder, exe, args, streams);
+    }
+    // The files in the chip folder but the chips' lock, which comes with the folder.
+    std::set<std::string> ChipFiles() const {
+        std::set<std::string> names;
+        std::error_code none;  // no folder: no files
+        for (const auto& entry : std::filesystem::directory_iterator(chips, none))
+            if (entry.path() != programs::ChipsLockPath(chips)) names.insert(entry.path().filename().string());
+        return names;
     }
 };
 

@@ -4,7 +4,11 @@
 // and entries that are not ports.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -26,9 +30,15 @@ struct FakeParports {
         std::filesystem::create_directories(root.path() / "dev");
     }
     std::string Device(int number) const { return paths.dev + "/parport" + std::to_string(number); }
+    // The kernel's record of the device holding port `number`.
+    std::string Record(int number) const { return root / ("proc/parport" + std::to_string(number) + "/devices/active"); }
     // The device the kernel names as holding port `number`.
-    void Holder(int number, const std::string& name) const {
-        root.Write("proc/parport" + std::to_string(number) + "/devices/active", name + "\n");
+    void Holder(int number, const std::string& name) const { std::ofstream(Record(number)) << name << "\n"; }
+    // Port `number`'s device node, a character device as udev makes it (this
+    // one does nothing when opened); false where this user may not make one.
+    bool MakeNode(int number, mode_t mode = 0660) const {
+        const std::string node = Device(number);
+        return mknod(node.c_str(), S_IFCHR | mode, makedev(1, 3)) == 0 && chmod(node.c_str(), mode) == 0;
     }
 };
 

@@ -2,6 +2,7 @@
 // Starting the built programs in a test and watching them.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -47,13 +48,19 @@ struct RuntimeFolder {
     }
 };
 
-inline pid_t Start(const char* program, std::vector<std::string> args = {}) {
+// With `errors`, the program's standard error goes to that file.
+inline pid_t Start(const char* program, std::vector<std::string> args = {}, const std::string& errors = {}) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     pid_t pid = -1;
     std::vector<char*> argv{const_cast<char*>(program)};
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid, program, nullptr, nullptr, argv.data(), environ), 0) << program;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errors.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ), 0) << program;
+    posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
 

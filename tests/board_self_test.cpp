@@ -37,7 +37,9 @@ struct SupplyWatch : sim::SocketObserver {
 class PortInFront : public io::PortIo {
 public:
     explicit PortInFront(io::PortIo& behind) : behind_(behind) {}
-    std::string Claim(uint16_t base) override { return refuse ? "No access to the port at 0x378" : behind_.Claim(base); }
+    std::string Claim(uint16_t base, const std::function<bool()>& = {}) override {
+        return refuse ? "No access to the port at 0x378" : behind_.Claim(base);
+    }
     void Release() override { behind_.Release(); }
     void PortOut(uint16_t port, uint16_t value) override { ++accesses, behind_.PortOut(port, value); }
     uint16_t PortIn(uint16_t port) override {

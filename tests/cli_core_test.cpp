@@ -19,7 +19,7 @@ namespace {
 
 class RefusingPort : public io::PortIo {
 public:
-    std::string Claim(uint16_t) override { return "No access to the port at 0378"; }
+    std::string Claim(uint16_t, const std::function<bool()>& = {}) override { return "No access to the port at 0378"; }
     void Release() override {}
     void PortOut(uint16_t, uint16_t) override { ++accesses; }
     uint16_t PortIn(uint16_t) override { return ++accesses, 0xFF; }
@@ -103,7 +103,7 @@ TEST(CliCore, SelfTestExitStatus) {
 // pulled or a cable that is cut would: status 3, the port's message, no OK.
 TEST(CliCore, APortThatStopsAnsweringEndsWithStatus3AndNoOk) {
     struct FailingPort : io::PortIo {
-        std::string Claim(uint16_t) override { return {}; }
+        std::string Claim(uint16_t, const std::function<bool()>& = {}) override { return {}; }
         void Release() override {}
         void PortOut(uint16_t, uint16_t) override {
             if (++writes > 50) throw io::PortError("The parallel port at 0x378 stopped answering: it is gone.");

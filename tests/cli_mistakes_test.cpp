@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "CliBench.h"
+#include "device/CommandLock.h"
 #include "programs/VirtualChips.h"
 
 namespace test {
@@ -281,8 +283,8 @@ const Case kCases[] = {
      {"", false, "", true}},
     {"a report to a closed pipe",
      kQuillon,
-     [](Chips&) {
-         return Args{"-d", "28C64", "blank-check"};
+     [](Chips& c) {
+         return Args{"-d", "28C64", "verify", c.folder.Write("same.bin", c.eeprom)};
      },
      4,
      "the outcome could not be written",
@@ -351,11 +353,15 @@ TEST(Options, GroupedWithEqualsAndTheLastOneWins) {
 }
 
 // Two spellings of one chip folder are one set of chips, with one lock.
-TEST(Locks, AChipFolderIsLockedByItsCanonicalPath) {
+TEST(Locks, TwoSpellingsOfAChipFolderAreOneLock) {
     Bench bench;
     fs::create_directories(bench.chips);
-    EXPECT_EQ(programs::ChipsLockName(bench.chips), programs::ChipsLockName(bench.chips + "/./"));
-    EXPECT_EQ(programs::ChipsLockName(bench.chips), programs::ChipsLockName(bench.folder / "chips/../chips"));
+    device::CommandLock held;
+    ASSERT_EQ(held.Take(programs::ChipsLockPath(bench.chips)), "");
+    for (const fs::path& spelling : {fs::path(bench.chips + "/./"), bench.folder.path() / "chips/../chips"}) {
+        const std::string busy = device::CommandLock().Take(programs::ChipsLockPath(spelling), std::chrono::milliseconds(0));
+        EXPECT_NE(busy.find("The programmer is busy"), std::string::npos) << spelling << ": " << busy;
+    }
 }
 
 // What each write's program bits leave on one 89S53, as its signature report

@@ -208,7 +208,7 @@ TEST(Cli, SelfTestOnTheBench) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(r.out.starts_with("The board answers at 0x378: every pattern came back")) << r.out;
         EXPECT_EQ(r.err, "");
-        EXPECT_FALSE(std::filesystem::exists(bench.chips)) << "no chip file was written";
+        EXPECT_EQ(bench.ChipFiles(), std::set<std::string>{}) << "no chip file was written";
         r = bench.Run(exe, {"-q", "-p", "lpt2", "self-test"});  // the bench's board sits at 0x378
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(r.err.starts_with("Nothing answers at 0x278")) << r.err;
@@ -441,10 +441,11 @@ TEST(Cli, ACommandOnChipsInUseElsewhereSaysWhoAndTouchesNothing) {
     TempFolder runtime;
     setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     device::CommandLock held;
-    ASSERT_EQ(held.Take(device::CommandLockPath(programs::ChipsLockName(bench.chips))), "");
+    std::filesystem::create_directories(bench.chips);
+    ASSERT_EQ(held.Take(programs::ChipsLockPath(bench.chips)), "");
     const auto r = bench.Run(CORVINA_CLI_EXE, {"-d", "89C4051", "write", bench.folder.Write("a.bin", Pattern(0x1000))});
     EXPECT_EQ(r.status, 3);
-    EXPECT_NE(r.err.find("program_tests (pid " + std::to_string(getpid()) + ", user "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("program_tests (pid " + std::to_string(getpid()) + ")"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(bench.chips + "/89C4051.bin"));
     held.Release();
     EXPECT_EQ(bench.Run(CORVINA_CLI_EXE, {"-d", "89C4051", "blank-check"}).status, 0);
@@ -543,7 +544,7 @@ TEST_P(CliStop, ASignalStopsTheWriteAtTheNextByteWithTheSocketAtRest) {
                                   "write", bench.folder.Write("image.bin", image)};
     if (std::string(c.exe) == QUILLON_CLI_EXE) args.insert(args.end() - 2, {"--buffer-end", device::Hex4(c.size - 1)});
     const pid_t pid = StartCli(bench.folder, c.exe, args);
-    const std::string lock = device::CommandLockPath(programs::ChipsLockName(bench.chips));
+    const std::string lock = programs::ChipsLockPath(bench.chips);
     ASSERT_TRUE(HoldsLockWithin(pid, lock, std::chrono::seconds(30))) << "the command began";
     std::this_thread::sleep_for(c.wait);
     kill(pid, c.signal);

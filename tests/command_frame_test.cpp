@@ -232,7 +232,9 @@ TEST(CommandFrame, AnErrorInsideTheEntryRestsTheBoardAndTheDisplay) {
 
 // A port that cannot be had.
 struct RefusedPort : io::PortIo {
-    std::string Claim(uint16_t base) override { return "no access to " + std::to_string(base); }
+    std::string Claim(uint16_t base, const std::function<bool()>& = {}) override {
+        return "no access to " + std::to_string(base);
+    }
     void Release() override {}
     void PortOut(uint16_t, uint16_t) override { ++touched; }
     uint16_t PortIn(uint16_t) override { return ++touched, 0xFF; }
@@ -278,7 +280,9 @@ struct LateBench : io::PortIo {
     sim::Bench& bench;
     bool refuse = true;
     explicit LateBench(sim::Bench& b) : bench(b) {}
-    std::string Claim(uint16_t base) override { return refuse ? "no port here" : bench.Claim(base); }
+    std::string Claim(uint16_t base, const std::function<bool()>& = {}) override {
+        return refuse ? "no port here" : bench.Claim(base);
+    }
     void Release() override { bench.Release(); }
     void PortOut(uint16_t port, uint16_t value) override { bench.PortOut(port, value); }
     uint16_t PortIn(uint16_t port) override { return bench.PortIn(port); }

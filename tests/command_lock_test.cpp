@@ -1,30 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Two programs never run a command on one port, or one folder of virtual
 // chips, at once, whichever users run them: the second waits a moment, then
-// says who holds it. The lock folder is open to every user, so whatever
-// another user leaves at a lock's path is refused and left as it is.
+// says who holds it, as the kernel names it. The lock is the port's device
+// node, or a lock file where only the board's users can make it; what
+// anybody else left at a lock's path is refused and left as it is.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <thread>
 
+#include "AsNobody.h"
+#include "FakeParports.h"
+#include "KernelParport.h"
 #include "TempFolder.h"
 #include "device/CommandLock.h"
 #include "device/PortSession.h"
 #include "device/Stop.h"
+#include "io/HardwarePorts.h"
 #include "sim/BenchBoard.h"
 
 namespace test {
@@ -33,81 +38,27 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-constexpr uid_t kNobody = 65534;
-
-std::string UserName(uid_t uid) {
-    const passwd* entry = getpwuid(uid);
-    return entry ? entry->pw_name : std::to_string(uid);
-}
-
-// A holder as a busy message names it.
-std::string Named(pid_t pid, uid_t uid) {
-    return "logic_tests (pid " + std::to_string(pid) + ", user " + UserName(uid) + ")";
+// A holder as a busy message names it: by its command name and pid.
+std::string Named(pid_t pid, const std::string& command = "logic_tests") {
+    return command + " (pid " + std::to_string(pid) + ")";
 }
 
 std::string Busy(const std::string& holder) {
     return "The programmer is busy: " + holder + " is running a command on it.\nTry again when it has finished.";
 }
 
-// A lock folder of the test's own, open to every user as /run/lock is.
+// A folder of the test's own where another user may plant things too.
 struct LockFolder : TempFolder {
     LockFolder() { chmod(path().c_str(), 01777); }
-    std::string Lock(const std::string& name) const { return device::CommandLockPath(name, path().string()); }
+    std::string Lock(const std::string& name) const { return *this / (name + ".lock"); }
 };
 
-// Another user's program: `body` runs in a child process as nobody, with a
-// lock of its own, and what it returns comes back. With `hold` the child
-// keeps its lock until End().
-class AsNobody {
-public:
-    explicit AsNobody(const std::function<std::string(device::CommandLock&)>& body, bool hold = false) {
-        if (pipe(result_) != 0 || pipe(go_) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(result_[0]);
-            close(go_[1]);
-            std::string text = "could not become nobody";
-            if (setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0) {
-                device::CommandLock lock;
-                text = body(lock);
-                text += '\0';
-                [[maybe_unused]] ssize_t ignored = write(result_[1], text.data(), text.size());
-                char byte;
-                if (hold) ignored = read(go_[0], &byte, 1);  // until the parent closes its end
-                _exit(0);
-            }
-            text += '\0';
-            [[maybe_unused]] const ssize_t ignored = write(result_[1], text.data(), text.size());
-            _exit(1);
-        }
-        close(result_[1]);
-        close(go_[0]);
-    }
-    ~AsNobody() {
-        End();
-        close(result_[0]);
-    }
-    pid_t pid() const { return pid_; }
-    // What `body` returned.
-    std::string Result() {
-        if (pid_ <= 0) return "no child to run it";
-        std::string text;
-        char byte;
-        while (read(result_[0], &byte, 1) == 1 && byte != '\0') text += byte;
-        return text;
-    }
-    void End() {
-        if (go_[1] < 0) return;
-        close(go_[1]);
-        go_[1] = -1;
-        if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    int result_[2] = {-1, -1};
-    int go_[2] = {-1, -1};
-    pid_t pid_ = -1;
-};
+// A device node, as /dev/parportN is, for the group lp: `mode` 0666 lets nobody stand in for a member.
+std::optional<std::string> Node(const LockFolder& folder, mode_t mode = 0666) {
+    const std::string node = folder / "parport0";
+    if (mknod(node.c_str(), S_IFCHR | mode, makedev(1, 3)) != 0 || chmod(node.c_str(), mode) != 0) return std::nullopt;
+    return node;
+}
 
 // Everything in a folder, as it stands: kinds, modes, contents, link targets.
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
@@ -126,19 +77,13 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
 TEST(CommandLock, ASecondHolderWaitsThenSaysWhoHoldsIt) {
     LockFolder folder;
     const std::string path = folder.Lock("port-0x378");
-    EXPECT_EQ(path, folder / "port-0x378.lock");
-    EXPECT_EQ(device::CommandLockPath("corvina-quillon-port-0x378"), "/run/lock/corvina-quillon-port-0x378.lock");
     device::CommandLock first, second;
-    const mode_t umasked = umask(022);
     ASSERT_EQ(first.Take(path), "");
-    umask(umasked);
-    struct stat info {};
-    ASSERT_EQ(stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0666u) << "every user writes their name in it, whatever the umask";
+    EXPECT_EQ(TempFolder::Read(path), "") << "the kernel names the holder: nothing is written in the file";
     const auto started = std::chrono::steady_clock::now();
     const std::string busy = second.Take(path, milliseconds(100));
     EXPECT_GE(std::chrono::steady_clock::now() - started, milliseconds(100)) << "it waited";
-    EXPECT_EQ(busy, Busy(Named(getpid(), getuid())));
+    EXPECT_EQ(busy, Busy(Named(getpid())));
     EXPECT_FALSE(second.Held());
     first.Release();
     EXPECT_EQ(second.Take(path, milliseconds(0)), "");
@@ -169,7 +114,7 @@ TEST(CommandLock, AHolderThatDiesFreesTheLock) {
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     device::CommandLock lock;
     const std::string busy = lock.Take(path, milliseconds(50));
-    EXPECT_NE(busy.find("(pid " + std::to_string(child) + ","), std::string::npos) << busy;
+    EXPECT_EQ(busy, Busy(Named(child)));
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     EXPECT_EQ(lock.Take(path, milliseconds(0)), "") << "the kernel freed it";
@@ -177,69 +122,40 @@ TEST(CommandLock, AHolderThatDiesFreesTheLock) {
     close(ready[1]);
 }
 
-// Root's command (direct I/O) and a user's command (ppdev) on one board
-// exclude each other, whoever made the lock file.
-TEST(CommandLock, ProgramsOfDifferentUsersExcludeEachOther) {
-    if (geteuid() != 0) GTEST_SKIP() << "only root can run a program as another user";
-    enum class Who { Root, Nobody };
-    const struct Case {
-        const char* what;
-        Who maker;
-        mode_t premade;  // the file as someone else left it, empty; 0: the maker's Take makes it
-        Who holder;
-        bool named;  // the holder could write its name
-    } cases[] = {
-        {"nobody's file, nobody holds, root waits", Who::Nobody, 0, Who::Nobody, true},
-        {"root's file, nobody holds, root waits", Who::Root, 0, Who::Nobody, true},
-        {"root's file, root holds, nobody waits", Who::Root, 0, Who::Root, true},
-        {"nobody's file, root holds, nobody waits", Who::Nobody, 0, Who::Root, true},
-        {"a file only root may write: nobody holds it all the same", Who::Root, 0644, Who::Nobody, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        LockFolder folder;
-        const std::string path = folder.Lock("corvina-quillon-port-0x378");
-        const auto take = [&](device::CommandLock& lock) { return lock.Take(path); };
-        const auto tryBriefly = [&](device::CommandLock& lock) { return lock.Take(path, milliseconds(50)); };
-        if (c.premade) {
-            folder.Write("corvina-quillon-port-0x378.lock", "");
-            chmod(path.c_str(), c.premade);
-        } else if (c.maker == Who::Root) {
-            ASSERT_EQ(device::CommandLock().Take(path), "");
-        } else {
-            ASSERT_EQ(AsNobody(take).Result(), "");
-        }
-        struct stat made {};
-        ASSERT_EQ(stat(path.c_str(), &made), 0);
-        ASSERT_EQ(made.st_uid, c.maker == Who::Root ? 0u : kNobody);
-
+// Root's command and a user's command (a member of the group lp) on one port
+// exclude each other over the port's device node, whoever holds it; nothing
+// is written in the node.
+TEST(CommandLock, ProgramsOfDifferentUsersExcludeEachOtherOnThePortsDeviceNode) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a device node and run a program as another user";
+    LockFolder folder;
+    const auto node = Node(folder);
+    ASSERT_TRUE(node) << "mknod: " << std::strerror(errno);
+    const auto take = [&](device::CommandLock& lock) { return lock.Take(*node); };
+    const auto tryBriefly = [&](device::CommandLock& lock) { return lock.Take(*node, milliseconds(50)); };
+    {
+        SCOPED_TRACE("root holds it, nobody waits");
         device::CommandLock rootsLock;
-        std::optional<AsNobody> nobodysLock;
-        std::string busy, holder = "another program";
-        if (c.holder == Who::Root) {
-            ASSERT_EQ(rootsLock.Take(path), "");
-            busy = AsNobody(tryBriefly).Result();
-            if (c.named) holder = Named(getpid(), 0);
-        } else {
-            nobodysLock.emplace(take, true);
-            ASSERT_EQ(nobodysLock->Result(), "");
-            busy = device::CommandLock().Take(path, milliseconds(50));
-            if (c.named) holder = Named(nobodysLock->pid(), kNobody);
-        }
-        EXPECT_EQ(busy, Busy(holder));
-
+        ASSERT_EQ(rootsLock.Take(*node), "");
+        EXPECT_EQ(AsNobody(tryBriefly).Result(), Busy(Named(getpid())));
         rootsLock.Release();
-        nobodysLock.reset();
-        if (c.holder == Who::Root)
-            EXPECT_EQ(AsNobody(take).Result(), "");
-        else
-            EXPECT_EQ(device::CommandLock().Take(path), "");
+        EXPECT_EQ(AsNobody(take).Result(), "");
     }
+    {
+        SCOPED_TRACE("nobody holds it, root waits");
+        AsNobody nobodysLock(take, true);
+        ASSERT_EQ(nobodysLock.Result(), "");
+        EXPECT_EQ(device::CommandLock().Take(*node, milliseconds(50)), Busy(Named(nobodysLock.pid())));
+        nobodysLock.End();
+        EXPECT_EQ(device::CommandLock().Take(*node), "");
+    }
+    struct stat info {};
+    ASSERT_EQ(lstat(node->c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode)) << "the node is left as it is";
 }
 
-// Whatever another user leaves at the lock's path, or a folder where it
-// cannot be made: the command is refused with the reason, and nothing there
-// changes, a file a link points to least of all.
+// Whatever stands at a lock file's path, or a folder where it cannot be
+// made: the command is refused with the reason, and nothing there changes, a
+// file a link points to least of all.
 TEST(CommandLock, WhatIsNoLockFileIsRefusedAndLeftAlone) {
     const struct Case {
         const char* what;
@@ -319,28 +235,40 @@ TEST(CommandLock, WhatIsNoLockFileIsRefusedAndLeftAlone) {
     }
 }
 
-// Anyone may write into a shared lock file: the holder's name is shown
-// without what a terminal or a window would act on.
+// Any program may name itself as it likes: the holder's command name is
+// shown without what a terminal or a window would act on.
 TEST(CommandLock, TheHoldersNameIsShownWithoutControlCharacters) {
     const struct Case {
-        std::string written;
-        std::string shown;
+        const char* named;  // as the holder names itself, 15 bytes at the most
+        const char* shown;
     } cases[] = {
-        {"corvina-cli (pid 12, user ann)", "corvina-cli (pid 12, user ann)"},
-        {"\x1b[2J\x1b[31mcorvina\x1b[0m\r\n", "[2J[31mcorvina[0m"},
-        {"ann\tbob\x7f\x07\n", "annbob"},
+        {"corvina-cli", "corvina-cli"},
+        {"\x1b[2J\x1b[31mcorv", "[2J[31mcorv"},
+        {"ann\tbob\x7f\x07", "annbob"},
         {"caf\xc3\xa9", "caf??"},
         {"\n\t ", "another program"},
-        {std::string(250, 'a'), std::string(100, 'a') + "..."},
     };
     LockFolder folder;
+    const std::string path = folder.Lock("port");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
-        const std::string path = folder.Write("port.lock", c.written);
-        const int holder = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_EQ(flock(holder, LOCK_EX), 0);
-        EXPECT_EQ(device::CommandLock().Take(path, milliseconds(0)), Busy(c.shown));
-        close(holder);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t holder = fork();
+        if (holder == 0) {
+            prctl(PR_SET_NAME, c.named);
+            device::CommandLock held;
+            if (held.Take(path).empty()) [[maybe_unused]] const ssize_t ignored = write(ready[1], "x", 1);
+            pause();
+            _exit(0);
+        }
+        char byte;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        EXPECT_EQ(device::CommandLock().Take(path, milliseconds(0)), Busy(Named(holder, c.shown)));
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        close(ready[0]);
+        close(ready[1]);
     }
 }
 
@@ -357,20 +285,22 @@ TEST(CommandLock, AStopWhileWaitingGivesUpAtOnce) {
     EXPECT_EQ(waiter.Take(path, milliseconds(0), [] { return false; }), "");
 }
 
-// A port other programs reach: the bench, named as a real port would be.
+// A port other programs reach: the bench, with a lock as a real port has.
 struct SharedPort : sim::Bench {
-    std::string LockName(uint16_t base) const override { return "port-" + std::to_string(base); }
+    std::string path;
+    explicit SharedPort(const LockFolder& folder) : path(folder.Lock("port")) {}
+    std::string LockPath(uint16_t) const override { return path; }
 };
 
 TEST(CommandLock, ACommandOnABusyPortTouchesNothing) {
     LockFolder folder;
-    SharedPort port;
+    SharedPort port(folder);
     io::Timer timer(port, port);
     io::Board board(port, timer);
     int rests = 0, runs = 0;
-    device::PortSession session(port, timer, board, [&] { ++rests; }, folder.path());
+    device::PortSession session(port, timer, board, [&] { ++rests; });
     device::CommandLock other;
-    ASSERT_EQ(other.Take(folder.Lock("port-888")), "");
+    ASSERT_EQ(other.Take(port.path), "");
     session.Prepare(0x378);
     EXPECT_EQ(rests, 0) << "the start-up leaves a busy port alone";
     const std::string busy = session.Run(0x378, [&] { ++runs; });
@@ -388,11 +318,11 @@ TEST(CommandLock, ACommandOnABusyPortTouchesNothing) {
 // command, is told the board is busy.
 TEST(CommandLock, IsHeldForTheWholeCommand) {
     LockFolder folder;
-    SharedPort port;
+    SharedPort port(folder);
     io::Timer timer(port, port);
     io::Board board(port, timer);
-    device::PortSession first(port, timer, board, [] {}, folder.path());
-    device::PortSession second(port, timer, board, [] {}, folder.path());
+    device::PortSession first(port, timer, board, [] {});
+    device::PortSession second(port, timer, board, [] {});
     std::string meanwhile;
     int runs = 0;
     EXPECT_EQ(first.Run(0x378, [&] { meanwhile = second.Run(0x378, [&] { ++runs; }); }), "");
@@ -404,17 +334,94 @@ TEST(CommandLock, IsHeldForTheWholeCommand) {
 
 TEST(CommandLock, ACommandWhoseLockCannotBeTakenDoesNotRun) {
     LockFolder folder;
-    SharedPort port;
+    SharedPort port(folder);
     io::Timer timer(port, port);
     io::Board board(port, timer);
     int rests = 0, runs = 0;
-    device::PortSession session(port, timer, board, [&] { ++rests; }, folder.path());
-    symlink((folder / "elsewhere").c_str(), folder.Lock("port-888").c_str());
+    device::PortSession session(port, timer, board, [&] { ++rests; });
+    symlink((folder / "elsewhere").c_str(), port.path.c_str());
     const std::string why = session.Run(0x378, [&] { ++runs; });
     EXPECT_NE(why.find("a symbolic link stands there"), std::string::npos) << why;
     EXPECT_EQ(runs + rests, 0);
     EXPECT_EQ(port.AccessCount(), 0u);
     EXPECT_FALSE(fs::exists(folder / "elsewhere"));
+}
+
+// Device nodes are the kernel's to make: a lock never makes one of its own.
+TEST(CommandLock, ANodeThatIsNotThereIsNeverMade) {
+    const std::string missing = "/dev/corvina-quillon-test-" + std::to_string(getpid());
+    const std::string why = device::CommandLock().Take(missing, milliseconds(0));
+    EXPECT_EQ(why, "Cannot lock " + missing + ": it is not there.\nCheck that the port's driver is loaded, then try again.");
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+// A real port behind the kernel's ppdev driver, its device node made as udev would.
+struct ListedPort {
+    FakeParports system;
+    sim::Bench bench{0x378};
+    KernelParport kernel{bench, 0x378, system.Device(0), system.Record(0)};
+    LockFolder directLocks;  // stands for /run
+    io::HardwarePortIo port{[](unsigned long, unsigned long, int) { return 0; }, system.paths, kernel.Calls(),
+                            directLocks.path().string()};
+    io::Timer timer{port, bench};
+    io::Board board{port, timer};
+    device::PortSession session{port, timer, board, [] {}};
+    ListedPort() { chmod(system.root.path().c_str(), 0755); }  // other users reach the node, as in /dev
+};
+
+// A port the system lists is locked by its device node, root's command
+// included, from before the claim to after the release.
+TEST(CommandLock, APortTheSystemListsIsLockedByItsDeviceNode) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a device node";
+    ListedPort p;
+    EXPECT_EQ(p.port.LockPath(0x378), "") << "no node: no lock, and the claim says why";
+    ASSERT_TRUE(p.system.MakeNode(0));
+    EXPECT_EQ(p.port.LockPath(0x378), p.system.Device(0));
+    std::string meanwhile;
+    EXPECT_EQ(p.session.Run(0x378, [&] { meanwhile = device::CommandLock().Take(p.system.Device(0), milliseconds(0)); }),
+              "");
+    EXPECT_EQ(meanwhile, Busy(Named(getpid())));
+    EXPECT_EQ(device::CommandLock().Take(p.system.Device(0), milliseconds(0)), "") << "free once the command has ended";
+    EXPECT_EQ(p.port.LockPath(0xD010), "") << "a card the system lists, without its node";
+}
+
+// Direct I/O, root's alone, for a standard port the system does not list:
+// its lock file is made in a folder only root may write in, so no other user
+// can make it first.
+TEST(CommandLock, DirectIoLocksAFileOnlyRootCanMake) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root has direct I/O";
+    ListedPort p;
+    chmod(p.directLocks.path().c_str(), 0755);  // as /run
+    const std::string path = p.port.LockPath(0x3BC);
+    EXPECT_EQ(path, p.directLocks / "corvina-quillon-port-0x3BC.lock");
+    EXPECT_EQ(p.port.LockPath(0xD000), "") << "no back end reaches an unlisted card's address";
+    const std::string refused = AsNobody([&](device::CommandLock& lock) { return lock.Take(path); }).Result();
+    EXPECT_NE(refused.find("Cannot create the lock file " + path + ": Permission denied."), std::string::npos) << refused;
+    EXPECT_FALSE(fs::exists(path));
+    device::CommandLock roots;
+    EXPECT_EQ(roots.Take(path), "");
+}
+
+// Locks in the old shared folder, /run/lock, stop nothing: another user's
+// file there, held for ever, leaves every command on the board free to run.
+TEST(CommandLock, AnotherUsersFileAtTheOldLockPathStopsNoCommand) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a device node and run a program as another user";
+    const std::string old = "/run/lock/corvina-quillon-port-0x378.lock";
+    if (fs::exists(old) || access("/run/lock", W_OK) != 0) GTEST_SKIP() << "the old lock path is not free to plant";
+    const struct Planted {
+        std::string path;
+        ~Planted() {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
+    } planted{old};
+    ListedPort p;
+    ASSERT_TRUE(p.system.MakeNode(0));
+    AsNobody squatter([&](device::CommandLock& lock) { return lock.Take(old); }, true);
+    ASSERT_EQ(squatter.Result(), "");
+    int runs = 0;
+    EXPECT_EQ(p.session.Run(0x378, [&] { ++runs; }), "");
+    EXPECT_EQ(runs, 1);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ public:
         chip_ = chip;
         seen_ = bench_.Lines();
     }
-    std::string Claim(uint16_t portBase) override { return bench_.Claim(portBase); }
+    std::string Claim(uint16_t portBase, const std::function<bool()>& = {}) override { return bench_.Claim(portBase); }
     void Release() override { bench_.Release(); }
     void PortOut(uint16_t port, uint16_t value) override {
         bench_.PortOut(port, value);

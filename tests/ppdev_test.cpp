@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The ppdev back end against a model of the kernel's parallel-port driver:
 // the port opened once and its state kept by the kernel between commands, a
-// port another holds reported with its holder after a bounded wait, and every
-// failing call ending the command with the system's reason. Then whole
-// commands of both programs through it.
+// port another holds waited for outside the kernel and reported with its
+// holder after a bounded wait, a claim never cut short by a stop nor left
+// half-done, and every failing call ending the command with the system's
+// reason. Then whole commands of both programs through it.
 #include <gtest/gtest.h>
 
 #include <sys/ioctl.h>
@@ -11,6 +12,10 @@
 #include <linux/parport.h>
 #include <linux/ppdev.h>
 
+#include <signal.h>
+
+#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -53,7 +58,7 @@ TEST(Parports, TheKernelsListGivesEachPortItsAddressAndDevice) {
 struct PpdevPort {
     FakeParports system;
     sim::Bench bench{0x378};
-    KernelParport kernel{bench, 0x378, system.Device(0)};
+    KernelParport kernel{bench, 0x378, system.Device(0), system.Record(0)};
     io::PpdevPortIo port;
     explicit PpdevPort(std::chrono::milliseconds patience = 100ms) : port(system.paths, kernel.Calls(), patience) {}
 };
@@ -90,8 +95,7 @@ class PpdevBusy : public testing::TestWithParam<BusyCase> {};
 
 TEST_P(PpdevBusy, AClaimWaitsAtMostItsPatienceThenSaysWhoHoldsThePort) {
     PpdevPort p;
-    if (*GetParam().holder) p.system.Holder(0, GetParam().holder);
-    p.kernel.HeldByAnother();
+    p.kernel.HeldByAnother(GetParam().holder);
     const std::string busy = p.port.Claim(0x378);
     EXPECT_NE(busy.find("The parallel port at 0x378 (" + p.system.Device(0) + ")"), std::string::npos) << busy;
     EXPECT_NE(busy.find(GetParam().says), std::string::npos) << busy;
@@ -121,6 +125,137 @@ TEST(Ppdev, AHolderThatLetsGoWithinTheWaitHandsThePortOver) {
     EXPECT_EQ(p.bench.DataPort(), 0x15);
 }
 
+// Two programs on one port: while the first holds it, the second waits in
+// the program, not in the kernel, whose one lock for every ppdev call would
+// keep the first from letting go; it has the port as soon as the first does.
+TEST(PpdevWait, TheSecondProgramHasThePortAsSoonAsTheFirstLetsGo) {
+    PpdevPort p(2000ms);
+    io::PpdevPortIo first(p.system.paths, p.kernel.Calls(), 2000ms);
+    ASSERT_EQ(first.Claim(0x378), "");
+    std::atomic<bool> letGo{false};
+    std::string second;
+    bool waited = false;
+    std::thread program([&] {
+        second = p.port.Claim(0x378);
+        waited = letGo.load();
+    });
+    std::this_thread::sleep_for(100ms);
+    letGo.store(true);
+    first.Release();
+    const auto releasedAt = std::chrono::steady_clock::now();
+    program.join();
+    EXPECT_EQ(second, "");
+    EXPECT_TRUE(waited) << "not before the first let go";
+    EXPECT_LT(std::chrono::steady_clock::now() - releasedAt, 1000ms) << "well within its wait";
+    EXPECT_EQ(p.kernel.Holder(), "ppdev0");
+    EXPECT_EQ(p.kernel.ClaimsThatSlept(), 0) << "no claim slept inside the driver's lock";
+    EXPECT_EQ(p.kernel.ClaimsOpenToStops(), 0);
+}
+
+struct RaceCase {
+    const char* what;
+    bool givenBack;  // the other lets go while the claim sleeps
+    bool signal;     // and a signal comes with the handover
+    std::chrono::milliseconds heldFor;  // else it lets go this much later; 0: not within the wait
+    bool claimed;
+};
+
+class PpdevRace : public testing::TestWithParam<RaceCase> {};
+
+// The printer driver takes the port between the program's look at the
+// kernel's record and its claim: the claim sleeps in the kernel, no longer
+// than the backstop, and is finished by claiming again, never dropped; the
+// device stays open, with its own values, and the stop signals wait.
+TEST_P(PpdevRace, AClaimThatLosesTheRaceIsFinishedOrTakenOffTheWaitList) {
+    const RaceCase& c = GetParam();
+    PpdevPort p(c.claimed ? 2000ms : 100ms);
+    p.kernel.TakenAtNextClaim("lp0", c.givenBack);
+    if (c.signal) p.kernel.SignalAtHandover();
+    std::thread printer;
+    if (c.heldFor > 0ms)
+        printer = std::thread([&] {
+            std::this_thread::sleep_for(c.heldFor);
+            p.kernel.ReleasedByAnother();
+        });
+    sigset_t before, after;
+    pthread_sigmask(SIG_SETMASK, nullptr, &before);
+    struct sigaction alarmBefore {}, alarmAfter {};
+    sigaction(SIGALRM, nullptr, &alarmBefore);
+    const std::string said = p.port.Claim(0x378);
+    pthread_sigmask(SIG_SETMASK, nullptr, &after);
+    sigaction(SIGALRM, nullptr, &alarmAfter);
+    if (printer.joinable()) printer.join();
+
+    EXPECT_EQ(p.kernel.ClaimsThatSlept(), 1) << "only the claim that lost the race";
+    EXPECT_EQ(p.kernel.ClaimsOpenToStops(), 0);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1})
+        EXPECT_EQ(sigismember(&before, signal), sigismember(&after, signal)) << "signal " << signal << " as it was";
+    EXPECT_EQ(alarmBefore.sa_handler, alarmAfter.sa_handler) << "the alarm's handler as it was";
+    if (c.claimed) {
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(p.kernel.Opens(), 1) << "never closed and opened again";
+        EXPECT_EQ(p.kernel.Holder(), "ppdev0");
+        p.port.PortOut(0x378, 0x15);
+        EXPECT_EQ(p.bench.DataPort(), 0x15) << "the port is this program's";
+    } else {
+        EXPECT_NE(said.find("held by the kernel's printer driver (lp0)"), std::string::npos) << said;
+        EXPECT_EQ(p.kernel.Waiting(), 0) << "nothing left on the kernel's wait list";
+        p.kernel.ReleasedByAnother();
+        EXPECT_EQ(p.kernel.Holder(), "none") << "the port goes to no program that gave up on it";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Races, PpdevRace,
+    testing::Values(RaceCase{"let go while the claim sleeps", true, false, 0ms, true},
+                    RaceCase{"let go with a signal", true, true, 0ms, true},
+                    RaceCase{"let go after the backstop", false, false, 100ms, true},
+                    RaceCase{"held past the wait", false, false, 0ms, false}),
+    [](const testing::TestParamInfo<RaceCase>& testInfo) {
+        std::string name;
+        for (const char* c = testInfo.param.what; *c; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+        return name;
+    });
+
+struct WaitEndCase {
+    const char* what;
+    bool stops;  // a stop ends the wait; else its time
+};
+
+class PpdevWaitEnds : public testing::TestWithParam<WaitEndCase> {};
+
+// A wait that ends without the port, by its time or a stop, keeps the
+// device: the next claim gets this program's own values back, not the
+// kernel's initial 0x0C (programming voltage on).
+TEST_P(PpdevWaitEnds, WithoutThePortKeepsTheDeviceForTheProgramsOwnValues) {
+    const bool stops = GetParam().stops;
+    PpdevPort p(stops ? 10'000ms : 100ms);
+    ASSERT_EQ(p.port.Claim(0x378), "");
+    p.port.PortOut(0x37A, 0x0F);
+    p.port.Release();
+    p.kernel.HeldByAnother("lp0");
+    int asked = 0;
+    const std::string said = p.port.Claim(0x378, [&] { return stops && ++asked == 3; });
+    using Refusal = io::PpdevPortIo::Refusal;
+    EXPECT_EQ(p.port.LastRefusal(), stops ? Refusal::Interrupted : Refusal::Busy) << said;
+    if (stops) {
+        EXPECT_EQ(asked, 3) << "it ended as soon as the stop came";
+    }
+    EXPECT_EQ(p.kernel.OpenDevices(), 1);
+    p.kernel.ReleasedByAnother();
+    ASSERT_EQ(p.port.Claim(0x378), "");
+    EXPECT_EQ(p.kernel.Restored(), (std::vector<uint8_t>{0x0C, 0x0F}));
+    EXPECT_EQ(p.kernel.Opens(), 1);
+    EXPECT_EQ(p.kernel.ClaimsThatSlept(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PpdevWaitEnds,
+                         testing::Values(WaitEndCase{"its time", false}, WaitEndCase{"a stop", true}),
+                         [](const testing::TestParamInfo<WaitEndCase>& testInfo) {
+                             return testInfo.param.stops ? "Stop" : "Time";
+                         });
+
 struct FailureCase {
     unsigned long call;
     int error;
@@ -143,7 +278,9 @@ TEST_P(PpdevFailure, EndsWithThePortAndTheSystemsReason) {
     if (claiming) {
         said = p.port.Claim(0x378);
         using Refusal = io::PpdevPortIo::Refusal;
-        EXPECT_EQ(p.port.LastRefusal(), c.error == EACCES ? Refusal::NoPermission : Refusal::NoAccess);
+        EXPECT_EQ(p.port.LastRefusal(), c.error == EACCES   ? Refusal::NoPermission
+                                        : c.error == ENOENT ? Refusal::NoDevice
+                                                            : Refusal::NoAccess);
     } else {
         try {
             if (c.call == PPWDATA) p.port.PortOut(0x378, 0x15);
@@ -163,6 +300,7 @@ TEST_P(PpdevFailure, EndsWithThePortAndTheSystemsReason) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, PpdevFailure,
     testing::Values(FailureCase{KernelParport::kOpen, EACCES, "parport0: Permission denied"},
+                    FailureCase{KernelParport::kOpen, ENOENT, "parport0: No such file or directory"},
                     FailureCase{PPCLAIM, ENXIO, "parport0: claim: No such device or address"},
                     FailureCase{PPWDATA, EIO,
                                 "stopped answering: writing its data register failed: Input/output error"},
@@ -173,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HardwarePorts, APortCardGoesThroughPpdevAndABusyPortIsSaidAsSuch) {
     FakeParports system;
     sim::Bench bench{0xD010};
-    KernelParport kernel{bench, 0xD010, system.Device(3)};
+    KernelParport kernel{bench, 0xD010, system.Device(3), system.Record(3)};
     int permissionCalls = 0;
     io::HardwarePortIo port([&](unsigned long, unsigned long, int) { return ++permissionCalls, 0; }, system.paths,
                             kernel.Calls());
@@ -183,12 +321,41 @@ TEST(HardwarePorts, APortCardGoesThroughPpdevAndABusyPortIsSaidAsSuch) {
     port.PortOut(0xD010, 0x15);
     EXPECT_EQ(bench.DataPort(), 0x15);
     port.Release();
-    EXPECT_EQ(port.LockName(0xD010), "corvina-quillon-port-0xD010");
 
     kernel.HeldByAnother();
     const std::string busy = port.Claim(0xD010);
     EXPECT_EQ(busy.find("Cannot reach"), std::string::npos) << "busy, not out of reach: " << busy;
     EXPECT_NE(busy.find("did not come free"), std::string::npos) << busy;
+}
+
+// As root, direct I/O could reach 0x378, but the system lists a port there:
+// the command goes through ppdev, so that the kernel keeps its printer driver
+// off the port, and a port the printer driver holds is busy for root too.
+// Direct I/O is for a standard port the system does not list.
+TEST(HardwarePorts, APortTheSystemListsGoesThroughPpdevEvenWhereDirectIoWould) {
+    FakeParports system;
+    sim::Bench bench{0x378};
+    KernelParport kernel{bench, 0x378, system.Device(0), system.Record(0)};
+    int permissionCalls = 0;
+    io::HardwarePortIo port([&](unsigned long, unsigned long, int) { return ++permissionCalls, 0; }, system.paths,
+                            kernel.Calls());
+    ASSERT_EQ(port.Claim(0x378), "");
+    EXPECT_EQ(permissionCalls, 0);
+    EXPECT_EQ(kernel.Holder(), "ppdev0");
+    EXPECT_FALSE(port.HasTimerPorts());
+    port.Release();
+
+    kernel.HeldByAnother("lp0");
+    const std::string busy = port.Claim(0x378);
+    EXPECT_NE(busy.find("held by the kernel's printer driver (lp0)"), std::string::npos) << busy;
+    EXPECT_EQ(permissionCalls, 0) << "no way round the printer driver";
+    kernel.ReleasedByAnother();
+
+    ASSERT_EQ(port.Claim(0x3BC), "");  // nothing is sent: the fake grants no real port
+    EXPECT_GT(permissionCalls, 0) << "direct I/O";
+    EXPECT_TRUE(port.HasTimerPorts());
+    port.Release();
+    EXPECT_EQ(kernel.Holder(), "none");
 }
 
 // Whole commands through the ppdev back end and the kernel's driver, as the
@@ -197,7 +364,7 @@ template <class State, class Logic, class Device>
 struct ProgramOnPpdev {
     FakeParports system;
     sim::Bench bench{0x378};
-    KernelParport kernel{bench, 0x378, system.Device(0)};
+    KernelParport kernel{bench, 0x378, system.Device(0), system.Record(0)};
     io::PpdevPortIo port{system.paths, kernel.Calls(), 100ms};
     io::Timer timer{port, bench};  // no timer ports through ppdev: the (virtual) clock counts
     io::Board board{port, timer};

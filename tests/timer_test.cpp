@@ -176,7 +176,7 @@ TEST(Timer, AnOutputThatIsAlwaysHighCannotEndAWaitEarly) {
 
 // A port back end without timer ports: the monotonic clock counts the waits.
 struct NoTimerPorts : io::PortIo {
-    std::string Claim(uint16_t) override { return {}; }
+    std::string Claim(uint16_t, const std::function<bool()>& = {}) override { return {}; }
     void Release() override {}
     void PortOut(uint16_t, uint16_t) override { ++writes; }
     uint16_t PortIn(uint16_t) override { return 0xFF; }

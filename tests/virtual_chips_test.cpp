@@ -10,7 +10,6 @@
 #include <set>
 
 #include "ChipImages.h"
-#include "ChipsLock.h"
 #include "Programs.h"
 #include "SocketProbe.h"
 #include "flash/FlashCatalogue.h"
@@ -33,10 +32,9 @@ constexpr size_t k2051Size = 0x800;
 // second one over the same folder is the program started again.
 struct SimCorvina {
     explicit SimCorvina(fs::path folder)
-        : lockRemoved{folder}, chips(program.state, program.board.bench, flash, std::move(folder)) {
+        : chips(program.state, program.board.bench, flash, std::move(folder)) {
         program.logic.FormCreate();
     }
-    ChipsLockRemoved lockRemoved;
     Corvina program{false, &chips};  // only the address of the chips is taken here
     shell::CorvinaDevice flash{program.state, program.board.board};
     programs::VirtualChips<programs::FlashChipKind> chips;
@@ -81,7 +79,7 @@ TEST(VirtualChips, WithoutFilesTheChipIsFreshAndNothingIsWritten) {
     EXPECT_EQ(sim.Run(&shell::CorvinaMain::cmdReadClick), (ShownBox{"Data Reading Complete", "READ", Box::Information}));
     EXPECT_EQ(sim.Image(k2051Size), std::string(k2051Size, '\xFF'));
     EXPECT_EQ(sim.Run(&shell::CorvinaMain::cmdBlankChkClick).text, "Blank Check O.K");
-    EXPECT_FALSE(fs::exists(folder)) << "the folder is made only when a chip has something to keep";
+    EXPECT_EQ(Names(folder), std::set<std::string>{}) << "a chip's files are made only when it has something to keep";
 }
 
 TEST(VirtualChips, AWriteIsSavedAndComesBackAfterARestart) {
@@ -121,11 +119,11 @@ TEST(VirtualChips, ACommandOnChipsInUseElsewhereWaitsAndTouchesNothing) {
     sim.Choose(AT89C2051);
     Fill(sim.state, Pattern(k2051Size));
     device::CommandLock other;
-    ASSERT_EQ(other.Take(device::CommandLockPath(programs::ChipsLockName(folder))), "");
+    ASSERT_EQ(other.Take(programs::ChipsLockPath(folder)), "");
     const ShownBox box = sim.Run(&shell::CorvinaMain::cmdWriteClick);
     EXPECT_EQ(box.title, "WRITE");
     EXPECT_NE(box.text.find("busy"), std::string::npos) << box.text;
-    EXPECT_FALSE(fs::exists(folder)) << "nothing was written";
+    EXPECT_EQ(Names(folder), std::set<std::string>{}) << "nothing was written";
     other.Release();
     EXPECT_EQ(sim.Run(&shell::CorvinaMain::cmdWriteClick).text, "Programming/Verify OK");
     unsetenv("XDG_RUNTIME_DIR");

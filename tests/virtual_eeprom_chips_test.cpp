@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "ChipImages.h"
-#include "ChipsLock.h"
 #include "Programs.h"
 #include "SocketProbe.h"
 #include "eeprom/EepromCatalogue.h"
@@ -40,10 +39,9 @@ constexpr Part kParts[] = {k28C16, k2817};
 // chooses the 10 msec write delay, which costs virtual time only.
 struct SimQuillon {
     explicit SimQuillon(fs::path folder)
-        : lockRemoved{folder}, chips(program.state, program.board.bench, eeprom, std::move(folder)) {
+        : chips(program.state, program.board.bench, eeprom, std::move(folder)) {
         program.logic.FormCreate();
     }
-    ChipsLockRemoved lockRemoved;
     Quillon program{false, &chips};  // only the address of the chips is taken here
     shell::QuillonDevice eeprom{program.state, program.board.board};
     programs::VirtualChips<programs::EepromChipKind> chips;
@@ -89,7 +87,7 @@ TEST(VirtualEepromChips, WithoutAFileThePartIsFreshAndNothingIsWritten) {
                   (ShownBox{"Blank Check O.K", "BLANK CHECK", Box::Information})) << part.chip;
         EXPECT_EQ(sim.Run(&shell::QuillonMain::cmdReadClick).text, "Data Reading Complete") << part.chip;
         EXPECT_EQ(sim.Image(part.size), std::string(part.size, '\xFF')) << part.chip;
-        EXPECT_FALSE(fs::exists(folder)) << part.chip << ": the folder is made only when a part has something to keep";
+        EXPECT_EQ(Names(folder), std::set<std::string>{}) << part.chip << ": its file is made only when it has something to keep";
     }
 }
 

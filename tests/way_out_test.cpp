@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "CliRun.h"
@@ -143,35 +144,40 @@ struct ExitCase {
     End end;
 };
 
-class WayOut : public testing::TestWithParam<ExitCase> {};
+// On the bench's port, and through the ppdev back end and the model of the kernel's driver.
+class WayOut : public testing::TestWithParam<std::tuple<ExitCase, bool>> {};
 
 TEST_P(WayOut, RestsTheBoardAndEndsAsItWould) {
-    const ExitCase& c = GetParam();
+    const auto& [c, ppdev] = GetParam();
     TempFolder folder;
     const std::filesystem::path chips = folder / "chips";
     std::filesystem::create_directory(chips);  // where the board's lines are kept
     // The sanitizers stand aside: the process ends as the signal would, unreported.
     setenv("ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:detect_leaks=0", 1);
-    const pid_t pid = StartCli(folder, WAY_OUT_PROBE, {chips, c.way});
+    std::vector<std::string> args{chips, c.way};
+    if (ppdev) args.push_back("ppdev");
+    const pid_t pid = StartCli(folder, WAY_OUT_PROBE, args);
     unsetenv("ASAN_OPTIONS");
     ASSERT_GT(pid, 0);
     EXPECT_EQ(Wait(pid), c.end) << TempFolder::Read(folder / ".stderr");
-    ExpectAtRest(chips, true, c.way);
+    ExpectAtRest(chips, true, std::string(c.way) + (ppdev ? " through ppdev" : ""));
     const auto lines = Lines(chips);
     ASSERT_TRUE(lines);
     EXPECT_GT(lines->changes, 3u) << "the write had powered the socket before it ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(OfAProcess, WayOut,
-                         testing::Values(ExitCase{"exit", {false, 3}}, ExitCase{"quick-exit", {false, 4}},
-                                         ExitCase{"exit-on-main-thread", {false, 5}},
-                                         ExitCase{"terminate", {true, SIGABRT}}, ExitCase{"abort", {true, SIGABRT}},
-                                         ExitCase{"segv", {true, SIGSEGV}}, ExitCase{"ill", {true, SIGILL}},
-                                         ExitCase{"bus", {true, SIGBUS}}, ExitCase{"fpe", {true, SIGFPE}}),
+                         testing::Combine(testing::Values(ExitCase{"exit", {false, 3}}, ExitCase{"quick-exit", {false, 4}},
+                                                          ExitCase{"exit-on-main-thread", {false, 5}},
+                                                          ExitCase{"terminate", {true, SIGABRT}},
+                                                          ExitCase{"abort", {true, SIGABRT}},
+                                                          ExitCase{"segv", {true, SIGSEGV}}, ExitCase{"ill", {true, SIGILL}},
+                                                          ExitCase{"bus", {true, SIGBUS}}, ExitCase{"fpe", {true, SIGFPE}}),
+                                          testing::Bool()),
                          [](const auto& p) {
-                             std::string name = p.param.way;
+                             std::string name = std::get<0>(p.param).way;
                              std::erase(name, '-');
-                             return name;
+                             return name + (std::get<1>(p.param) ? "_Ppdev" : "_Bench");
                          });
 
 }  // namespace

@@ -394,7 +394,9 @@ struct BoxCloser {
 
 // A parallel port this process may not use.
 struct NoPort : io::PortIo {
-    std::string Claim(uint16_t) override { return "Cannot reach the parallel port at 0x378."; }
+    std::string Claim(uint16_t, const std::function<bool()>& = {}) override {
+        return "Cannot reach the parallel port at 0x378.";
+    }
     void Release() override {}
     void PortOut(uint16_t, uint16_t) override { ++touched; }
     uint16_t PortIn(uint16_t) override { return ++touched, 0xFF; }

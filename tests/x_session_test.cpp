@@ -41,7 +41,7 @@ bool Installed(const std::string& program) {
 // Starts `argv` with `environment` added to this process's, its standard
 // output into `out` when given; the pid.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment, int out = -1,
-            int keep = -1) {
+            int keep = -1, const std::string& log = "/dev/null") {
     std::vector<std::string> variables;
     for (char** at = environ; *at; ++at) variables.emplace_back(*at);
     for (const std::string& set : environment) {
@@ -58,7 +58,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     posix_spawn_file_actions_init(&files);
     if (out >= 0) posix_spawn_file_actions_adddup2(&files, out, 1);
     if (keep >= 0) posix_spawn_file_actions_adddup2(&files, keep, 3);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     pid_t pid = -1;
     if (posix_spawnp(&pid, args[0], &files, nullptr, args.data(), env.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&files);
@@ -92,8 +92,20 @@ struct XServer {
     bool Up() const { return !display.empty(); }
 };
 
+std::optional<std::string> Xdo(const XServer& x, std::vector<std::string> args, std::chrono::milliseconds limit = 20s);
+
+// Once the server answers a client: a program started before may find no display.
+bool Answers(const XServer& x) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < until) {
+        if (Xdo(x, {"getdisplaygeometry"}, 2s)) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
 // xdotool on `x`: its output, or none when it fails or takes longer than `limit`.
-std::optional<std::string> Xdo(const XServer& x, std::vector<std::string> args, std::chrono::milliseconds limit = 20s) {
+std::optional<std::string> Xdo(const XServer& x, std::vector<std::string> args, std::chrono::milliseconds limit) {
     args.insert(args.begin(), "xdotool");
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
@@ -139,7 +151,7 @@ std::optional<std::string> WindowNamed(const XServer& x, const std::string& name
     return std::nullopt;
 }
 
-// corvina-sim in the X session, with a folder of its own and an 8 KB image to write.
+// corvina-sim in the X session, with a folder of its own and an image for its 89C51 to write.
 struct WindowProgram {
     const XServer& x;
     RuntimeFolder runtime;
@@ -149,15 +161,25 @@ struct WindowProgram {
     std::string main;  // the main window's id
 
     explicit WindowProgram(const XServer& server) : x(server) {
-        const std::string image = folder.Write("image.hex", HexOf(Pattern(0x2000)));
+        const std::string image = folder.Write("image.hex", HexOf(Pattern(0x1000)));
         std::filesystem::create_directories(chips);  // where the board's lines are kept
+        // The X platform's D-Bus library keeps a buffer to the end, which the leak checker would
+        // report in the exit status.
         pid = Spawn({CORVINA_EXE, "--real-time", image},
                     {"DISPLAY=" + x.display, "QT_QPA_PLATFORM=xcb", "XDG_DATA_HOME=" + folder / "data",
-                     "XDG_CONFIG_HOME=" + folder / "config"});
+                     "XDG_CONFIG_HOME=" + folder / "config", "ASAN_OPTIONS=detect_leaks=0"},
+                    -1, -1, folder / "program.log");
         if (auto id = WindowNamed(x, "CORVINA Flash Programmer  \\[virtual bench\\]")) main = *id;
     }
     ~WindowProgram() {
         if (pid > 0) Kill(pid);
+    }
+
+    // What the program said, and whether it still runs: for a window that did not show.
+    std::string Said() const {
+        return (waitpid(pid, nullptr, WNOHANG) == 0 ? "running; " : "ended; ") + TempFolder::Read(folder / "program.log") +
+               (Xdo(x, {"getdisplaygeometry"}, 2s) ? " (the X server answers)" : " (the X server does not answer)") +
+               (kill(x.pid, 0) == 0 ? " Xvfb runs" : " Xvfb gone");
     }
 
     std::optional<sim::LinesFile::State> Lines() const { return sim::LinesFile::Read(chips / programs::kLinesFile); }
@@ -182,12 +204,12 @@ struct WindowProgram {
     }
     bool AtRestWithin(std::chrono::milliseconds limit) const {
         const auto until = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < until) {
+        for (;;) {
             if (const auto lines = Lines(); lines && !lines->supplyOn && (lines->controlPort & 0x02) && !lines->dataDriven)
                 return true;
+            if (std::chrono::steady_clock::now() >= until) return false;
             std::this_thread::sleep_for(10ms);
         }
-        return false;
     }
     std::optional<int> Ends(std::chrono::milliseconds limit) {
         const auto code = EndsWithin(pid, limit);
@@ -198,7 +220,7 @@ struct WindowProgram {
 
 #define NEED_X_SESSION(x)                                                                      \
     if (!Installed("Xvfb") || !Installed("xdotool")) GTEST_SKIP() << "Xvfb and xdotool needed"; \
-    ASSERT_TRUE((x).Up()) << "Xvfb did not start"
+    ASSERT_TRUE((x).Up() && Answers(x)) << "Xvfb did not start"
 
 // Esc, a real key through the X server, asks; the command runs on while the
 // question is open; No lets it go on, Yes stops it with the board at rest.
@@ -208,7 +230,7 @@ TEST(XSession, EscAsksToStopWhileTheWriteRunsOn) {
         XServer x;
         NEED_X_SESSION(x);
         WindowProgram corvina(x);
-        ASSERT_FALSE(corvina.main.empty()) << "the window did not show";
+        ASSERT_FALSE(corvina.main.empty()) << "the window did not show: " << corvina.Said();
         ASSERT_TRUE(corvina.StartWrite());
         ASSERT_TRUE(Xdo(x, {"key", "--window", corvina.main, "Escape"}));
         const auto question = WindowNamed(x, "WRITE");
@@ -233,7 +255,7 @@ TEST(XSession, TheCloseBoxAsksToStopAndClosesAfterTheRest) {
     XServer x;
     NEED_X_SESSION(x);
     WindowProgram corvina(x);
-    ASSERT_FALSE(corvina.main.empty()) << "the window did not show";
+    ASSERT_FALSE(corvina.main.empty()) << "the window did not show: " << corvina.Said();
     ASSERT_TRUE(corvina.StartWrite());
     const pid_t close = Spawn({X_CLOSE_WINDOW, corvina.main}, {"DISPLAY=" + x.display});
     ASSERT_EQ(EndsWithin(close, 10s), 0);
@@ -259,7 +281,7 @@ TEST_P(XGone, TheBoardRestsBeforeTheProgramEnds) {
     XServer x;
     NEED_X_SESSION(x);
     WindowProgram corvina(x);
-    ASSERT_FALSE(corvina.main.empty()) << "the window did not show";
+    ASSERT_FALSE(corvina.main.empty()) << "the window did not show: " << corvina.Said();
     ASSERT_TRUE(corvina.StartWrite());
     if (GetParam() == Gone::ServerEnds)
         x.End();

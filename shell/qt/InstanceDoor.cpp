@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/qt/InstanceDoor.h"
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 
 namespace shell::qt {
 namespace {
 
-constexpr int kPatienceMs = 2000;
+// A running one that is still starting opens its door within this.
+constexpr int kPatienceMs = 5000;
+constexpr int kRetryMs = 50;
 
 }  // namespace
 
@@ -31,11 +35,17 @@ bool InstanceDoor::IsOpen() const { return server_->isListening(); }
 
 // The connection is the knock: nothing needs saying.
 bool InstanceDoor::Knock(const QString& path) {
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(kPatienceMs)) return false;
-    socket.disconnectFromServer();
-    return true;
+    QDeadlineTimer patience(kPatienceMs);
+    for (;;) {
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        if (socket.waitForConnected(static_cast<int>(patience.remainingTime()))) {
+            socket.disconnectFromServer();
+            return true;
+        }
+        if (patience.hasExpired()) return false;
+        QThread::msleep(kRetryMs);  // no door yet: the running one may still be starting
+    }
 }
 
 }  // namespace shell::qt

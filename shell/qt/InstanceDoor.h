@@ -24,7 +24,8 @@ public:
     InstanceDoor(const QString& path, std::function<void()> onKnock, QObject* parent);
     bool IsOpen() const;
 
-    // Knocks at the door at `path`: true when the running program took it.
+    // Knocks at the door at `path`, for a few seconds while there is none
+    // yet: true when the running program took it.
     static bool Knock(const QString& path);
 
 private:

@@ -79,14 +79,19 @@ void EndAsSignalled() {
     raise(signal);
 }
 
-// Another start while one of the pair runs: its window comes to the front instead.
+// Another start while one of the pair runs: its window comes to the front
+// instead. A start that reaches neither ends with a failure and says why.
 int ShowTheRunningOne(int argc, char** argv, const QString& door) {
     QCoreApplication app(argc, argv);
-    if (InstanceDoor::Knock(door))
+    if (InstanceDoor::Knock(door)) {
         std::cerr << "Corvina or Quillon is running already: its window is brought to the front.\n";
-    else
-        std::cerr << "Corvina or Quillon is running already, and did not answer.\n";
-    return 0;
+        return 0;
+    }
+    std::cerr << "Corvina or Quillon is running already (it holds " << InstanceLockPath(kInstanceName)
+              << "), but did not answer at " << door.toStdString()
+              << ", so its window cannot be brought to the front.\n"
+                 "Switch to it, or end it, then start again.\n";
+    return 1;
 }
 
 void BringToFront(QWidget& window) {
