@@ -233,6 +233,14 @@ TEST_F(WindowFiles, SRecordsOpenReloadAndSave) {
     EXPECT_TRUE(saved.starts_with("S00A0000517569")) << "a header naming Quillon: " << saved.substr(0, 30);
     EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 0x800 / 16 + 2);
     EXPECT_NE(saved.find("\r\nS1130100" "5AFF"), std::string::npos);
+
+    // The settings remember it, and the next start reads it again.
+    q.logic.SaveSettings();
+    Quillon next(false);
+    std::filesystem::copy_file(q.folder / "Program.set", next.folder / "Program.set");
+    next.logic.FormCreate();
+    EXPECT_EQ(next.state.HexFileName, q.folder / "out.srec");
+    EXPECT_EQ(next.state.DataBuffer[0x100], 0x5A);
 }
 
 TEST_F(WindowFiles, ANameThatSaysNoFormatIsIntelHex) {
