@@ -13,13 +13,14 @@ RUN_DIR := build/run
 TEST_DIR := build/test
 
 BUILD_PACKAGES := cmake make g++ qt6-base-dev fonts-liberation
-# The install test checks the MIME type (shared-mime-info) and lints the package it builds from the
-# tree (lintian; cpack reads the programs' libraries with dpkg-dev's dpkg-shlibdeps and file); the
-# manual pages' test lints them with mandoc.
+# The install test checks the MIME types (shared-mime-info) and the application xdg-mime (xdg-utils)
+# opens them with, and lints the package it builds from the tree (lintian; cpack reads the programs'
+# libraries with dpkg-dev's dpkg-shlibdeps and file); the manual pages' test lints them with mandoc.
+# The file format tests read and write files made by a real tool, srec_cat (srecord).
 # The windows' tests in a real X session run under Xvfb, driven by xdotool; a window manager's
 # close box is sent with Xlib (libx11-dev).
 TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev libgmock-dev desktop-file-utils shared-mime-info lintian dpkg-dev file mandoc \
-  xvfb xdotool libx11-dev
+  xvfb xdotool libx11-dev xdg-utils srecord
 SCREENSHOT_PACKAGES := $(BUILD_PACKAGES) xvfb xdotool imagemagick
 BENCHMARK_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev
 BENCHMARK_DIR := build/benchmark

@@ -141,6 +141,17 @@ std::string ReadSignature(FlashSocket& socket, const Request& request) {
         Waits::Whole);
 }
 
+std::string EraseDevice(FlashSocket& socket, const Request& request) {
+    return WithJob(socket, request, [](Job& job, const FamilyRoutines& routines) {
+        if (const device::Outcome erased = routines.erase(job); erased.stopped)
+            return device::StoppedText(erased, device::Command::Erase);
+        StartVerifyPass(job);
+        const device::Outcome outcome = routines.blankCheck(job);
+        if (outcome.stopped) return device::StoppedText(outcome, device::Command::Erase);
+        return outcome.good ? std::string(device::kResultOk) : FailureText("Erasing Error", outcome);
+    });
+}
+
 void BoardIdle(FlashSocket& socket, uint16_t deviceType) {
     socket.DeviceType = deviceType;
     socket.BoardIdle();

@@ -30,6 +30,8 @@ std::string ReadDevice(FlashSocket& socket, const Request& request);
 std::string WriteDevice(FlashSocket& socket, const Request& request);
 std::string VerifyDevice(FlashSocket& socket, const Request& request);
 std::string ReadSignature(FlashSocket& socket, const Request& request);
+// The chip erase alone, lock bits and all, then a blank check of the whole chip.
+std::string EraseDevice(FlashSocket& socket, const Request& request);
 
 // The socket's rest state for the device.
 void BoardIdle(FlashSocket& socket, uint16_t deviceType);

@@ -125,7 +125,20 @@ std::string Signature(Job& job) {
            "\nISP Bit         " + LockState(bytes[3], 0);
 }
 
-constexpr FamilyRoutines kRoutines{BlankCheck, Read, Verify, Write, ProgramLockBits, Signature};
+Outcome Erase(Job& job) {
+    FlashSocket& s = job.s;
+    device::ShowPassStart(job.progress);
+    s.SetPowerFlagBit0();
+    s.PowerOn();
+    if (Stopped(job)) return LeftAsItWas(job);
+    s.ClearControlBit1();
+    standard::ChipErase(job);
+    s.Delay12us();  // the programming voltage held past the pulse
+    s.BoardIdle();
+    return Outcome::Good();
+}
+
+constexpr FamilyRoutines kRoutines{BlankCheck, Read, Verify, Write, ProgramLockBits, Signature, Erase};
 
 }  // namespace
 

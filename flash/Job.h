@@ -40,6 +40,7 @@ struct FamilyRoutines {
     device::Outcome (*write)(Job&);
     ProgramBitsDone (*programLockBits)(Job&, uint16_t programBits);
     std::string (*signature)(Job&);  // the report
+    device::Outcome (*erase)(Job&);  // the chip erase alone, the board at rest after it: good, or stopped
 };
 
 const FamilyRoutines& RoutinesOf(Family family);

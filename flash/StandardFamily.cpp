@@ -96,7 +96,19 @@ std::string Signature(Job& job) {
            "\nByte-2  = " + device::Hex2(bytes[1]) + "\nByte-3  = " + device::Hex2(bytes[2]);
 }
 
-constexpr FamilyRoutines kRoutines{BlankCheck, Read, Verify, Write, ProgramLockBits, Signature};
+Outcome Erase(Job& job) {
+    FlashSocket& s = job.s;
+    device::ShowPassStart(job.progress);
+    s.SetPowerFlagBit0();
+    s.PowerOn();
+    if (Stopped(job)) return LeftAsItWas(job);
+    ChipErase(job);
+    s.Delay12us();  // the programming voltage held past the pulse
+    s.BoardIdle();
+    return Outcome::Good();
+}
+
+constexpr FamilyRoutines kRoutines{BlankCheck, Read, Verify, Write, ProgramLockBits, Signature, Erase};
 
 }  // namespace
 

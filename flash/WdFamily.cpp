@@ -117,7 +117,12 @@ std::string Signature(Job& job) {
            "\nLock Bit-3    " + LockState(bytes[3], 4);
 }
 
-constexpr FamilyRoutines kRoutines{BlankCheck, Read, Verify, Write, ProgramLockBits, Signature};
+Outcome Erase(Job& job) {
+    device::ShowPassStart(job.progress);
+    return EraseTwice(job);
+}
+
+constexpr FamilyRoutines kRoutines{BlankCheck, Read, Verify, Write, ProgramLockBits, Signature, Erase};
 
 }  // namespace
 

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                                    static_cast<std::streamsize>(size - 1));
     shell::AppState state;
     state.EraseBuffer();
-    const std::string refused = cli::LoadImage(file, state, rule);
+    const std::string refused =
+        cli::LoadImage({file, raw ? shell::ImageFormat::Raw : shell::ImageFormat::IntelHex, 0}, state, rule);
     for (uint16_t entry : state.DataBuffer)
         if (entry > 0xFF) std::abort();
     if (refused.empty() && raw && !rule.window && size - 1 != deviceSize) std::abort();

@@ -23,6 +23,7 @@ struct AppState {
     uint16_t DeviceSize = 0;
     uint16_t PortBase = io::kDefaultPortBase;
     std::string HexFileName;
+    uint32_t FileOffset = 0;  // HexFileName's address at the buffer's 0000
     std::string LastFolder;
     std::string ResultText;
 

@@ -32,6 +32,10 @@ std::string CorvinaDevice::ReadSignature(device::ProgressSink& progress) {
     return flash::ReadSignature(socket_, RequestOf(state_, progress));
 }
 
+std::string CorvinaDevice::EraseDevice(device::ProgressSink& progress) {
+    return flash::EraseDevice(socket_, RequestOf(state_, progress));
+}
+
 void CorvinaDevice::StartUpBoard() { flash::StartUpBoard(board_); }
 
 void CorvinaDevice::BoardIdle() { flash::BoardIdle(socket_, state_.DeviceType); }

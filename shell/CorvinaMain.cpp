@@ -62,6 +62,14 @@ std::string CorvinaMain::WholeDeviceName() const {
     return device ? std::string(device->chip) : std::string();
 }
 
+void CorvinaMain::mnuDeviceEraseClick() {
+    if (Refused() || !HasDevice()) return;
+    if (view_.MessageBox("Erase the uController? Its program memory and lock bits will be cleared.", "ERASE",
+                         Box::Question) != Answer::Yes)
+        return;
+    RunCommand({"Erasing", "ERASE", &DeviceLayer::EraseDevice, Outcome::Checked, "Erasing OK", Box::Warning, true});
+}
+
 void CorvinaMain::SetDeviceSize() {
     if (const flash::DeviceEntry* device = flash::FindDevice(state_.DeviceType)) state_.DeviceSize = device->size;
 }

@@ -13,6 +13,8 @@ public:
 
     void cboTypeChange() override;
     void cmdSignatureClick() { RunCommand({nullptr, "SIGNATURE", &DeviceLayer::ReadSignature, Outcome::Report}); }
+    // The chip erase alone, which also clears the lock bits: asked first, No the default.
+    void mnuDeviceEraseClick();
     void chkLB1Click() { ProgramBitClick(0); }
     void chkLB2Click() { ProgramBitClick(1); }
     void chkLB3Click() { ProgramBitClick(2); }
@@ -27,6 +29,7 @@ protected:
     uint8_t SecondSetting() const override;
     void TakeSecondSetting(uint8_t value) override;
     uint16_t DeviceTypeCount() const override;
+    std::string_view ProgramName() const override { return "Corvina"; }
     std::string WriteSuccessText() const override;
     std::string WholeDeviceName() const override;
 

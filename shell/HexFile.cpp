@@ -3,116 +3,104 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "shell/AtomicFile.h"
 #include "device/HexText.h"
+#include "shell/AtomicFile.h"
 
 namespace shell {
 
 using device::Hex2;
 using device::Hex4;
-using device::ParseHex;
 namespace {
 
-constexpr size_t kMaxLine = 127;  // characters, a line end counting as one
-constexpr uint32_t kHighestAddress = 0x7FFF;
+// The windows' line: 127 characters, a line end counting as one. The longest
+// record, 255 data bytes, takes 521; a strict reading takes it whole.
+constexpr size_t kWindowLine = 127;
+constexpr size_t kStrictLine = 1024;
 
-enum RecordType : uint32_t { kData = 0x00, kEnd = 0x01, kSegmentAddress = 0x02, kLinearAddress = 0x04 };
-
-constexpr const char* kOpeningError = "File Opening Error . . .";
-
-// Reads lines of at most kMaxLine characters; a longer line comes in pieces,
-// each a line of its own. The line end is LF or CR LF.
-class LineReader {
-public:
-    explicit LineReader(std::istream& in) : in_(in) {}
-
-    bool Next(std::string& line) {
-        line.clear();
-        if (in_.peek() == std::char_traits<char>::eof()) return false;
-        while (line.size() < kMaxLine) {
-            const int c = in_.get();
-            if (c == std::char_traits<char>::eof() || c == '\n') break;
-            if (c == '\r' && in_.peek() == '\n') {
-                in_.get();
-                break;
-            }
-            line.push_back(static_cast<char>(c));
-        }
-        return true;
-    }
-
-private:
-    std::istream& in_;
+enum RecordType : uint32_t {
+    kData = 0x00,
+    kEnd = 0x01,
+    kSegmentAddress = 0x02,
+    kStartSegment = 0x03,
+    kLinearAddress = 0x04,
+    kStartLinear = 0x05,
 };
 
-// A field that is not hex digits stops the load with the message the user
-// would see for any text that is not a number.
-struct ConversionError {
-    std::string message;
-};
-
-uint32_t Field(std::string_view line, size_t first, size_t count) {
-    const std::string_view text = first < line.size() ? line.substr(first, count) : std::string_view();
-    if (text.size() == count)
-        if (const auto value = ParseHex(text)) return *value;
-    throw ConversionError{"'0x" + std::string(text) + "' is not a valid integer value"};
-}
+// The byte count each record type but data must have.
+constexpr uint32_t kCountOf[] = {0, 0, 2, 4, 2, 4};
 
 // One file's reading: the address offset that extended-address records set
 // holds for the data records after them.
 class HexReader {
 public:
-    HexReader(Buffer& buffer, HexSummary& summary) : buffer_(buffer), summary_(summary) {}
+    HexReader(Buffer& buffer, const ReadRules& rules, ImageSummary& summary)
+        : rules_(rules), summary_(summary), sink_(buffer, rules, summary) {}
 
-    // "OK" or the message of the first failure.
     std::string Read(std::istream& in) {
-        LineReader lines(in);
-        std::string line;
-        try {
-            while (lines.Next(line)) {
-                ++summary_.lines;
-                if (line.empty() || line[0] != ':') return "Invalid Hex File Format . . .";
-                if (std::string failure = Record(line); !failure.empty()) return failure;
-            }
-        } catch (const ConversionError& error) {
-            return error.message;
+        LineReader lines(in, rules_.strict ? kStrictLine : kWindowLine, rules_.strict);
+        std::string line, failure;
+        while (lines.Next(line, failure)) {
+            ++summary_.lines;
+            if (rules_.strict && ended_) return kAfterTheEnd;
+            if (line.empty() || line[0] != ':') return "Invalid Hex File Format . . .";
+            if (std::string refused = Record(line); !refused.empty()) return refused;
+            if (!failure.empty()) return failure;
         }
-        // A read error is no end of file: the rest of the file was never seen.
-        return in.bad() ? kOpeningError : "OK";
+        return "OK";
     }
 
 private:
     // Characters count from 0 here: the colon is at 0, the type at 7 and 8.
     std::string Record(std::string_view line) {
-        const uint32_t type = Field(line, 7, 2);
-        if (type == kEnd) summary_.endRecord = true;
-        if (type == kSegmentAddress) offset_ = Field(line, 9, 4) << 4;
-        if (type == kLinearAddress) offset_ = Field(line, 9, 4) << 16;
-        if (type != kData) return {};
+        const uint32_t type = HexField(line, 7, 2);
+        if (type == kData) return DataRecord(line);
+        const bool known = type <= kStartLinear;
+        if (rules_.strict && !known) return "Unknown record type " + Hex2(type) + " . . .";
+        // The windows skip what the image does not need unread; an address
+        // record they check, as a wrong one would move the data elsewhere.
+        const bool checked = rules_.strict || type == kSegmentAddress || type == kLinearAddress;
+        if (type == kEnd) summary_.endRecord = ended_ = true;
+        if (!checked) return {};
 
-        const uint32_t count = Field(line, 1, 2);
-        const uint32_t address = Field(line, 3, 4);
-        uint32_t sum = count + (address & 0xFF) + (address >> 8);
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t target = offset_ + address + i;
-            if (target > kHighestAddress) return "Address out of range . . .";
-            const uint32_t value = Field(line, 9 + 2 * i, 2);
-            buffer_[target] = static_cast<uint16_t>(value);
-            summary_.stored[target] = true;
-            sum += value;
-        }
-        sum += Field(line, 9 + 2 * count, 2);
-        if (sum % 256 != 0) return "Data Checksum Error . . .";
+        const uint32_t count = HexField(line, 1, 2);
+        if (rules_.strict && count != kCountOf[type])
+            return "Wrong byte count for record type " + Hex2(type) + " . . .";
+        const uint32_t address = HexField(line, 3, 4);
+        uint32_t sum = count + (address & 0xFF) + (address >> 8) + type;
+        for (uint32_t i = 0; i < count; ++i) sum += HexField(line, 9 + 2 * i, 2);
+        sum += HexField(line, 9 + 2 * count, 2);
+        if (sum % 256 != 0) return kRecordChecksumError;
+        if (rules_.strict && line.size() > 11 + 2 * count) return kAfterTheChecksum;
+        if (type == kSegmentAddress) offset_ = HexField(line, 9, 4) << 4;
+        if (type == kLinearAddress) offset_ = HexField(line, 9, 4) << 16;
         return {};
     }
 
-    Buffer& buffer_;
-    HexSummary& summary_;
+    std::string DataRecord(std::string_view line) {
+        const uint32_t count = HexField(line, 1, 2);
+        const uint32_t address = HexField(line, 3, 4);
+        uint32_t sum = count + (address & 0xFF) + (address >> 8);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t at = offset_ + address + i;
+            if (std::string refused = sink_.Reach(at); !refused.empty()) return refused;
+            const uint32_t value = HexField(line, 9 + 2 * i, 2);
+            if (std::string refused = sink_.Store(at, value); !refused.empty()) return refused;
+            sum += value;
+        }
+        sum += HexField(line, 9 + 2 * count, 2);
+        if (sum % 256 != 0) return kDataChecksumError;
+        if (rules_.strict && line.size() > 11 + 2 * count) return kAfterTheChecksum;
+        return {};
+    }
+
+    const ReadRules& rules_;
+    ImageSummary& summary_;
+    ImageSink sink_;
     uint32_t offset_ = 0;
+    bool ended_ = false;
 };
 
 }  // namespace
@@ -131,21 +119,25 @@ void ReadHexFile(AppState& state) {
     state.ResultText = ReadHexStream(in, state.DataBuffer);
 }
 
-std::string ReadHexStream(std::istream& in, Buffer& buffer, HexSummary* summary) {
-    HexSummary own;
-    try {
-        return HexReader(buffer, summary ? *summary : own).Read(in);
-    } catch (const std::ios_base::failure&) {  // a stream that throws on a read error
-        return kOpeningError;
-    }
+std::string ReadHexStream(std::istream& in, Buffer& buffer, const ReadRules& rules, ImageSummary* summary) {
+    ImageSummary own;
+    HexReader reader(buffer, rules, summary ? *summary : own);
+    return ReadLines(in, [&] { return reader.Read(in); });
 }
 
-std::string HexText(const Buffer& buffer, uint16_t size) {
+std::string HexText(const Buffer& buffer, uint16_t size, uint32_t base) {
     std::string text;
-    text.reserve(size / 16 * 45 + 13);
+    text.reserve(size / 16 * 45 + 13 + 17 * (size / 0x1000 + 1));
+    uint32_t upper = 0;  // what the reader assumes before any address record
     for (unsigned block = 0; block + 16 <= size; block += 16) {
-        unsigned sum = 0x10 + (block >> 8) + (block & 0xFF);
-        text += ":10" + Hex4(block) + "00";
+        const uint32_t address = base + block;
+        if (address >> 16 != upper) {
+            upper = address >> 16;
+            text += ":02000004" + Hex4(upper) + Hex2(0x100 - ((0x06 + (upper >> 8) + (upper & 0xFF)) & 0xFF)) + "\r\n";
+        }
+        const unsigned low = address & 0xFFFF;
+        unsigned sum = 0x10 + (low >> 8) + (low & 0xFF);
+        text += ":10" + Hex4(low) + "00";
         for (unsigned i = 0; i < 16; ++i) {
             const unsigned value = buffer[block + i] & 0xFF;
             text += Hex2(value);

@@ -4,11 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <string>
-#include <vector>
 
 #include "shell/AppState.h"
+#include "shell/ImageRead.h"
 
 namespace shell {
 
@@ -18,18 +19,15 @@ namespace shell {
 // Error", never an empty image.
 void ReadHexFile(AppState& state);
 
-// What a reading met: for a command line that programs only a whole file.
-struct HexSummary {
-    size_t lines = 0;                  // read so far: a failure's line number
-    bool endRecord = false;            // an end record (type 01) was read
-    std::vector<bool> stored = std::vector<bool>(kBufferEntries);  // the addresses that took a data byte
-};
+// The reading itself: "OK" or the message of the first failure. Read as the
+// windows read, the records the image needs are checked (data and extended
+// address records) and the rest is skipped; strictly, every record is.
+std::string ReadHexStream(std::istream& in, Buffer& buffer, const ReadRules& rules = {},
+                          ImageSummary* summary = nullptr);
 
-// The reading itself: "OK" or the message of the first failure.
-std::string ReadHexStream(std::istream& in, Buffer& buffer, HexSummary* summary = nullptr);
-
-// Entries 0 to size - 1 as 16-byte records and the end record.
-std::string HexText(const Buffer& buffer, uint16_t size);
+// Entries 0 to size - 1 as 16-byte records at `base` on, and the end record;
+// an extended linear address record wherever the address's upper half changes.
+std::string HexText(const Buffer& buffer, uint16_t size, uint32_t base = 0);
 
 // Writes entries 0 to DeviceSize - 1 as 16-byte records and the end record,
 // replacing HexFileName as a whole. A failure's text is "File Saving Error . . ."

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "shell/HexFile.h"
 #include "device/HexText.h"
+#include "shell/ImageFile.h"
 #include "shell/PathText.h"
 
 namespace shell {
@@ -52,10 +52,26 @@ void MainLogic::OpenAtStart(const std::string& path) {
     OpenHexFile(error ? path : whole.lexically_normal().string());
 }
 
+void MainLogic::ReadFileOrOffset(const std::function<bool(uint32_t first)>& take) {
+    ReadImageFile(state_);
+    if (state_.ResultText != kOutOfRange || state_.FileOffset != 0) return;
+    // A ROM linked where the processor sees it, above the buffer's range.
+    const auto span = DataSpan(state_.HexFileName);
+    if (!span || span->first < kBufferEntries || span->second - span->first >= kBufferEntries) return;
+    if (!take(span->first)) return;
+    state_.FileOffset = span->first;
+    state_.EraseBuffer();
+    ReadImageFile(state_);
+}
+
 void MainLogic::OpenHexFile(const std::string& path) {
     state_.HexFileName = path;
+    state_.FileOffset = 0;
     state_.EraseBuffer();
-    ReadHexFile(state_);
+    ReadFileOrOffset([this](uint32_t first) {
+        return view_.MessageBox("The file's data starts at " + AddressText(first) + ". Load it at 0000?", "OPEN FILE",
+                                Box::Question) == Answer::Yes;
+    });
     RememberFolder();
     if (state_.ResultText == "OK") {
         RefreshGrid();
@@ -65,6 +81,7 @@ void MainLogic::OpenHexFile(const std::string& path) {
     }
     // What was read before the failure stays in the buffer, for the user to see.
     state_.HexFileName.clear();
+    state_.FileOffset = 0;
     RefreshFileLabel();
     RefreshGrid();
     ShowChecksum();
@@ -82,7 +99,8 @@ void MainLogic::mnuFileSaveClick() {
         view_.MessageBox("Over-write exiting file", "SAVE FILE", Box::WarningYesNo) != Answer::Yes)
         return;  // the buffer still stands for the file it stood for
     state_.HexFileName = name;
-    WriteHexFile(state_);
+    state_.FileOffset = 0;  // the file is written from 0000
+    WriteImageFile(state_, ProgramName());
     RememberFolder();
     if (state_.ResultText == "OK") {
         RefreshFileLabel();
@@ -97,7 +115,7 @@ void MainLogic::cmdReloadFileClick() {
     if (Refused()) return;
     if (state_.HexFileName.empty()) return;
     state_.EraseBuffer();
-    ReadHexFile(state_);
+    ReadImageFile(state_);  // at the address it was opened at
     if (state_.ResultText == "OK") {
         RefreshGrid();
         ShowChecksum();
@@ -107,6 +125,7 @@ void MainLogic::cmdReloadFileClick() {
     state_.EraseBuffer();  // nothing of the failed file stays
     RememberFolder();
     state_.HexFileName.clear();
+    state_.FileOffset = 0;
     RefreshFileLabel();
     RefreshGrid();
     ShowChecksum();
@@ -167,7 +186,10 @@ void MainLogic::LoadSettings() {
         state_.HexFileName.clear();
         return;
     }
-    ReadHexFile(state_);  // as far as it reads; nobody is told at start-up
+    // As far as it reads; nobody is told at start-up. A file whose data lie
+    // above the buffer was loaded at its first address when it was opened.
+    state_.FileOffset = 0;
+    ReadFileOrOffset([](uint32_t) { return true; });
 }
 
 void MainLogic::SaveSettings() {

@@ -28,13 +28,16 @@ inline constexpr int kGridRows = 2049;
 inline constexpr int kGridVisibleRows = 8;
 inline constexpr int kGridEntriesPerRow = 16;
 
-// The two file dialogs.
+// The two file dialogs. Both offer every format, Intel HEX first (with the
+// .ihx files of SDCC, the usual 8051 compiler), each with its default
+// extension: a name saved without one gets the chosen filter's.
 inline constexpr const char* kOpenDialogTitle = "Open Hex File";
 inline constexpr const char* kSaveDialogTitle = "Save Hex File";
 inline constexpr const char* kHexDefaultExt = "hex";
-inline constexpr const char* kHexFilter = "Hex File (*.hex)|*.hex|All Files (*.*)|*.*";
-// Open also offers the .ihx files of SDCC, the usual 8051 compiler.
-inline constexpr const char* kOpenFilter = "Hex File (*.hex)|*.hex|SDCC Hex File (*.ihx)|*.ihx|All Files (*.*)|*.*";
+inline constexpr const char* kImageFilter =
+    "Hex File (*.hex)|*.hex|SDCC Hex File (*.ihx)|*.ihx|"
+    "S-Record File (*.s19 *.s28 *.s37 *.srec *.mot)|*.s19;*.s28;*.s37;*.srec;*.mot|Raw Image (*.bin)|*.bin|"
+    "All Files (*.*)|*.*";
 
 class MainLogic : private device::ProgressSink {
 public:
@@ -121,6 +124,8 @@ protected:
     virtual uint8_t SecondSetting() const = 0;
     virtual void TakeSecondSetting(uint8_t value) = 0;
     virtual uint16_t DeviceTypeCount() const = 0;
+    // The program's name, as an S-record file's header gives it.
+    virtual std::string_view ProgramName() const = 0;
     // What a good Write says.
     virtual std::string WriteSuccessText() const { return "Programming/Verify OK"; }
     // The selected chip's name, for a program whose Write and Verify take the
@@ -176,6 +181,10 @@ private:
     void SelectPort(size_t index);
     // Open's reading of the file at `path` into the buffer, and what it tells.
     void OpenHexFile(const std::string& path);
+    // HexFileName read at FileOffset; a file whose data all lie above the
+    // buffer and fit it, read again with its first address at 0000 where
+    // `take` agrees to that address.
+    void ReadFileOrOffset(const std::function<bool(uint32_t first)>& take);
     // Before Write and Verify: the buffer's data beyond the chip's end would
     // be left out. True when there is none, or the user goes on all the same.
     bool LeavesNothingOut(const char* verb, const char* command, const char* title);

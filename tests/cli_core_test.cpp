@@ -130,6 +130,7 @@ TEST(CliCore, APortThatStopsAnsweringEndsWithStatus3AndNoOk) {
     cli::Choice choice;
     choice.command = &program.commands[0];
     choice.file = folder.Write("in.bin", std::string(0x100, '\x5A'));
+    choice.format = shell::ImageFormat::Raw;  // as the command line takes it from the name
     shell::AppState state;
     std::ostringstream out, err;
     EXPECT_EQ(cli::Execute(program, choice, state, {port, timer, board, device}, out, err), cli::kNoPort);

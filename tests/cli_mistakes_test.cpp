@@ -67,8 +67,8 @@ const Case kCases[] = {
     // Files that are no image.
     {"a folder", kCorvina,
      [](Chips& c) {
-         fs::create_directory(c.folder / "firmware");
-         return Args{"-d", "89C2051", "write", c.folder / "firmware"};
+         fs::create_directory(c.folder / "firmware.hex");
+         return Args{"-d", "89C2051", "write", c.folder / "firmware.hex"};
      },
      2, "File Opening Error . . . (not a regular file)"},
     {"a missing file", kCorvina,
@@ -121,11 +121,39 @@ const Case kCases[] = {
      "",
      {},
      "89C2051.bin"},
-    {"read into a format not written", kCorvina,
+    {"read into a name that says no format", kCorvina,
      [](Chips& c) {
-         return Args{"-d", "89C2051", "read", c.folder / "x.srec"};
+         return Args{"-d", "89C2051", "read", c.folder / "x.txt"};
      },
-     2, "not a format this program writes"},
+     2, "x.txt: the name does not say the format"},
+    // Intel HEX read strictly: each refused with its line.
+    {"two hex files end to end, the second cut short", kCorvina,
+     [](Chips& c) {
+         return Write(c, "89C2051", "cat.hex", HexOf(Pattern(0x800)) + HexOf(Pattern(0x800, 8)).substr(0, 45 * 3));
+     },
+     2, "cat.hex: Text after the end record . . . (line 130)"},
+    {"a corrupted linear address record", kCorvina,
+     [](Chips& c) { return Write(c, "89C2051", "ela.hex", ":020000040000FB\r\n" + HexOf(Pattern(0x800))); }, 2,
+     "ela.hex: Record Checksum Error . . . (line 1)"},
+    {"a record after a lone CR", kCorvina,
+     [](Chips& c) {
+         std::string hex = HexOf(Pattern(0x800));
+         hex.erase(45 * 2 - 1, 1);  // the second line's LF
+         return Write(c, "89C2051", "cr.hex", hex);
+     },
+     2, "cr.hex: Carriage return without a line feed . . . (line 2)"},
+    {"one address given two bytes", kCorvina,
+     [](Chips& c) { return Write(c, "89C2051", "twice.hex", HexOf(Pattern(0x10, 1), 0, false) + HexOf(Pattern(0x800))); }, 2,
+     "twice.hex: Address 0000 given twice, as 01 and 03 . . . (line 2)"},
+    {"an unknown record type", kCorvina,
+     [](Chips& c) { return Write(c, "89C2051", "type.hex", ":00000006FA\r\n" + HexOf(Pattern(0x800))); }, 2,
+     "type.hex: Unknown record type 06 . . . (line 1)"},
+    {"an S-record file cut short", kQuillon,
+     [](Chips& c) {
+         return Write(c, "28C64", "cut.s19", "S1040000AA51\nS1040001AA50\n");
+     },
+     2, "cut.s19: has no end record (S7, S8 or S9) nor record count (S5, S6) after its data: it may be cut short"},
+
     // The window, as typed or refused.
     {"a device start beyond the chip", kQuillon,
      [](Chips& c) {

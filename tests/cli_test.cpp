@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -144,6 +145,23 @@ TEST(Cli, UsageErrorsEndWithStatus2AndSayWhat) {
          "Buffer Start Address > End Address"},
         {QUILLON_CLI_EXE, {"-d", "28C64", "--device-start", "1FF0", "--buffer-end", "1F", "write", "x.hex"},
          "Buffer Address Range > Device Address Range"},
+        // As minipro and avrdude users type it.
+        {CORVINA_CLI_EXE, {"-p", "AT89C2051", "blank-check"},
+         "unknown port 'AT89C2051': -p is the port; the chip goes with -d"},
+        {QUILLON_CLI_EXE, {"-p", "28c256", "-d", "28C256", "blank-check"}, "-p is the port; the chip goes with -d"},
+        {CORVINA_CLI_EXE, {"-d", "89C51", "-f", "hex", "write", "x.hex"}, "--format takes ihex, srec or bin, not 'hex'"},
+        {CORVINA_CLI_EXE, {"-d", "89C51", "write", "firmware"},
+         "firmware: the name does not say the format (.hex, .ihx, .s19, .s28, .s37, .srec, .mot or .bin); give it "
+         "with -f ihex, srec or bin"},
+        {CORVINA_CLI_EXE, {"-d", "89C51", "-f", "srec", "blank-check"},
+         "--format is for a command's FILE; 'blank-check' has none"},
+        {QUILLON_CLI_EXE, {"-d", "28C64", "-o", "8000", "erase"}, "--offset is for a command's FILE; 'erase' has none"},
+        {QUILLON_CLI_EXE, {"-d", "28C64", "--offset", "8000", "write", "rom.bin"},
+         "--offset is for Intel HEX and S-record files; a raw image has no addresses"},
+        {QUILLON_CLI_EXE, {"-d", "28C64", "--offset", "FFFF8001", "write", "rom.hex"},
+         "--offset takes a hexadecimal address up to FFFF8000, not 'FFFF8001'"},
+        {QUILLON_CLI_EXE, {"-d", "28C64", "--offset", "80G0", "write", "rom.hex"},
+         "--offset takes a hexadecimal address up to FFFF8000, not '80G0'"},
     };
     Bench bench;
     for (const UsageCase& c : cases) {
@@ -219,9 +237,172 @@ TEST(Cli, AnInputFileThatCannotBeTakenTouchesNoChip) {
     const auto r = bench.Run(CORVINA_CLI_EXE, {"-d", "89C2051", "write", bench.folder.Write("big.bin", Pattern(0x8001))});
     EXPECT_EQ(r.status, 2) << "a raw image larger than the buffer";
     EXPECT_FALSE(std::filesystem::exists(bench.chips + "/89C2051.bin"));
-    const auto unwritable = bench.Run(CORVINA_CLI_EXE, {"-d", "89C2051", "read", bench.folder / "no/such/folder/out.hex"});
-    EXPECT_EQ(unwritable.status, 2) << "an output file that cannot be written";
-    EXPECT_NE(unwritable.err.find("File Saving Error"), std::string::npos) << unwritable.err;
+}
+
+// `read` looks at where it will write before it reads the chip: a folder
+// that does not exist, a name too long for its folder, a file in the place of
+// the folder. Nothing is read, and no chip file is even made.
+TEST(Cli, ReadChecksItsTargetBeforeTheChip) {
+    Bench bench;
+    const std::string longName(300, 'n');
+    const std::string notAFolder = bench.folder.Write("plain.bin", "x");
+    const std::pair<std::string, std::string> cases[] = {
+        {bench.folder / "no/such/folder/out.hex",
+         bench.folder / "no/such/folder/out.hex" + ": the folder " + bench.folder / "no/such/folder" + " does not exist"},
+        {bench.folder / (longName + ".hex"),
+         longName.substr(0, 40) + "...: the name is 304 bytes, more than its folder takes (255)"},
+        {notAFolder + "/out.hex", notAFolder + "/out.hex: " + notAFolder + " is not a folder"},
+    };
+    for (const auto& [file, says] : cases) {
+        const auto r = bench.Run(CORVINA_CLI_EXE, {"-d", "89C2051", "read", file});
+        EXPECT_EQ(r.status, 2) << file;
+        EXPECT_EQ(r.err, "corvina-cli: " + says + "\nTry 'corvina-cli --help'.\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(bench.chips)) << "no chip was read";
+}
+
+// --list: the chips a program knows, one a line, tab-separated, for scripts.
+TEST(Cli, ListsTheChipsItKnows) {
+    TempFolder folder;
+    auto r = RunCli(folder, CORVINA_CLI_EXE, {"--list"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "89C51\t4096\t40-pin\t1E 51\n89C52\t8192\t40-pin\t1E 52\n89C55\t20480\t40-pin\t1E 55\n"
+              "89C1051\t1024\t20-pin\t1E 11\n89C1051U\t1024\t20-pin\t1E 12\n89C2051\t2048\t20-pin\t1E 21\n"
+              "89C4051\t4096\t20-pin\t1E 41\n89S53\t12288\t40-pin-isp\t1E 53\n89S8252\t10240\t40-pin-isp\t1E 72\n"
+              "89C55WD\t20480\t40-pin-wd\t1E 55\n89C51RC\t32768\t40-pin-wd\t1E 51\n");
+    r = RunCli(folder, QUILLON_CLI_EXE, {"-l"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "28C16\t2048\tWE-on-A11\n28C17\t2048\tWE-on-strobe\n28C64\t8192\tWE-on-strobe\n"
+              "28C256\t32768\tWE-on-strobe\n29C256\t32768\tWE-on-A14\n2816\t2048\tWE-on-A11\n"
+              "2817\t2048\tWE-on-strobe\n2864\t8192\tWE-on-strobe\n");
+    EXPECT_EQ(RunCli(folder, CORVINA_CLI_EXE, {"--list"}, {"", false, "/dev/full"}).status, 4);
+}
+
+// A ROM linked at 8000 for a 6502 or Z80 board with the 28C256 in the top
+// half: --offset 8000 puts its address 8000 at the chip's 0000, and read
+// writes the file from 8000 on again.
+TEST(Cli, AnOffsetPlacesARomLinkedAt8000) {
+    Bench bench;
+    const std::string image = Pattern(0x8000, 11);
+    const std::string rom = bench.folder.Write("rom.hex", HexOf(image, 0x8000));
+    auto r = bench.Run(QUILLON_CLI_EXE, {"-d", "28C256", "--delay", "auto", "--offset", "8000", "write", rom});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(TempFolder::Read(bench.chips + "/28C256.bin"), image);
+
+    const std::string back = bench.folder / "back.hex";
+    r = bench.Run(QUILLON_CLI_EXE, {"-d", "28C256", "-o", "0x8000", "read", back});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(TempFolder::Read(back), HexOf(image, 0x8000));
+    r = bench.Run(QUILLON_CLI_EXE, {"-d", "28C256", "--delay", "auto", "-o", "8000", "verify", back});
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    r = bench.Run(QUILLON_CLI_EXE, {"-d", "28C256", "--delay", "auto", "verify", rom});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("rom.hex: Address out of range . . . (line 1)"), std::string::npos) << r.err;
+    r = bench.Run(QUILLON_CLI_EXE, {"-d", "28C256", "--delay", "auto", "--offset", "8010", "verify", rom});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("rom.hex: Address 8000 below the offset 8010 . . . (line 1)"), std::string::npos) << r.err;
+    r = bench.Run(QUILLON_CLI_EXE, {"-d", "28C64", "--offset", "8000", "verify", rom});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("holds data at 2000-7FFF (A000-FFFF in the file), beyond the 28C64's 0000-1FFF"),
+              std::string::npos)
+        << r.err;
+}
+
+// -f names the format where the name cannot: standard input and output, a name without an extension.
+TEST(Cli, FormatNamesWhatTheNameCannot) {
+    Bench bench;
+    const std::string image = Pattern(0x400, 5);
+    auto r = bench.Run(CORVINA_CLI_EXE, {"-q", "-d", "89C1051", "-f", "bin", "write", "-"}, {image, false, ""});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = bench.Run(CORVINA_CLI_EXE, {"-d", "89C1051", "--format=srec", "read", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("S00E0000636F7276696E612D636C69")) << "a header naming corvina-cli: " << r.out;
+    EXPECT_NE(r.out.find("\r\nS1130000050C131A21282F363D444B525960676E"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\r\nS9030000FC\r\n")) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 0x400 / 16 + 2);
+
+    const std::string noExtension = bench.folder.Write("image", r.out);
+    r = bench.Run(CORVINA_CLI_EXE, {"-d", "89C1051", "-f", "srec", "verify", noExtension});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = bench.Run(CORVINA_CLI_EXE, {"-d", "89C1051", "-f", "bin", "read", bench.folder / "raw"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(TempFolder::Read(bench.folder / "raw"), image);
+    r = bench.Run(CORVINA_CLI_EXE, {"-d", "89C1051", "write", "-"}, {image, false, ""});
+    EXPECT_EQ(r.status, 2) << "standard input is Intel HEX unless -f says otherwise";
+    EXPECT_NE(r.err.find("-: Invalid Hex File Format . . . (line 1)"), std::string::npos) << r.err;
+}
+
+// erase: the chip erase alone, lock bits and all, after the signature check,
+// and a blank check of the whole chip.
+TEST(Cli, EraseClearsTheChipAndItsLockBits) {
+    Bench bench;
+    const std::string image = bench.folder.Write("a.bin", Pattern(0x800));
+    ASSERT_EQ(bench.Run(CORVINA_CLI_EXE, {"-d", "89C2051", "--lock", "1,2", "write", image}).status, 0);
+    const std::string chip = bench.chips + "/89C2051.bin", state = bench.chips + "/89C2051.state";
+    ASSERT_TRUE(TempFolder::Read(state).starts_with("lock-bits 3\n"));
+
+    // Another chip in the socket is not erased.
+    auto r = bench.Run(CORVINA_CLI_EXE, {"--bench-chip", "89C2051", "-d", "89C4051", "erase"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("The chip in the socket is an 89C2051, not an 89C4051."), std::string::npos) << r.err;
+    EXPECT_EQ(TempFolder::Read(chip), Pattern(0x800));
+
+    r = bench.Run(CORVINA_CLI_EXE, {"-d", "89C2051", "erase"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Erase OK"), std::string::npos) << r.out;
+    EXPECT_EQ(TempFolder::Read(chip), std::string(0x800, '\xFF'));
+    EXPECT_TRUE(TempFolder::Read(state).starts_with("lock-bits 0\n"));
+    EXPECT_EQ(bench.Run(CORVINA_CLI_EXE, {"-d", "89C2051", "blank-check"}).status, 0);
+
+    // Every family's erase, on the bench.
+    for (const auto& [device, size] : {std::pair{"89C52", 0x2000}, std::pair{"89S8252", 0x2800},
+                                       std::pair{"89C55WD", 0x5000}}) {
+        ASSERT_EQ(bench.Run(CORVINA_CLI_EXE, {"-d", device, "--lock", "1", "write",
+                                              bench.folder.Write("b.bin", Pattern(size, 1))}).status, 0) << device;
+        r = bench.Run(CORVINA_CLI_EXE, {"-d", device, "erase"});
+        EXPECT_EQ(r.status, 0) << device << r.err;
+        EXPECT_EQ(TempFolder::Read(bench.chips + "/" + device + ".bin"), std::string(size, '\xFF')) << device;
+    }
+}
+
+// Files of one random image made by srec_cat (raw, Intel HEX, S19, S28, S37)
+// write to the chip byte for byte, and verify.
+TEST(Cli, FilesMadeBySrecCatWriteByteForByte) {
+    if (std::system("command -v srec_cat >/dev/null 2>&1") != 0) GTEST_SKIP() << "srec_cat (srecord) is not installed";
+    Bench bench;
+    const std::string image = Pattern(0x5000, 77);
+    bench.folder.Write("image.dat", image);
+    for (const auto& [name, format] : {std::pair{"image.bin", "-binary"}, std::pair{"image.hex", "-intel"},
+                                       std::pair{"image.s19", "-motorola"},
+                                       std::pair{"image.s28", "-motorola -address-length=3"},
+                                       std::pair{"image.S37", "-motorola -address-length=4"}}) {
+        const std::string made = "cd '" + bench.folder.path().string() + "' && srec_cat image.dat -binary -o " + name +
+                                 " " + format;
+        ASSERT_EQ(std::system(made.c_str()), 0) << name;
+        std::filesystem::remove(bench.chips + "/89C55.bin");
+        auto r = bench.Run(CORVINA_CLI_EXE, {"-q", "-d", "89C55", "write", bench.folder / name});
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(TempFolder::Read(bench.chips + "/89C55.bin"), image) << name;
+        r = bench.Run(CORVINA_CLI_EXE, {"-q", "-d", "89C55", "verify", bench.folder / name});
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    }
+}
+
+// Quillon's window options that take none of the file: refused, naming the
+// window and where the data is, before the chip is touched.
+TEST(Cli, AWindowHoldingNoneOfTheFilesDataIsRefused) {
+    Bench bench;
+    const std::string one = bench.folder.Write("one.hex", HexOf("\x42"));
+    const auto r = bench.Run(QUILLON_CLI_EXE, {"-d", "28C64", "--delay", "1", "--buffer-start", "1000", "--buffer-end",
+                                               "1FFF", "write", one});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("one.hex: holds no data in the window 1000-1FFF: its data is at 0000-0000"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(bench.chips + "/28C64.bin"));
 }
 
 // `read FILE` onto something that is not a file it may replace: the chip is

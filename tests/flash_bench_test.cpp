@@ -295,6 +295,27 @@ TEST(FlashBench, LockBit1StopsProgrammingUntilTheNextErase) {
     EXPECT_EQ(c.Write(), "OK") << "the erase clears the lock bits";
 }
 
+// The erase alone: the chip blank and its lock bits clear, as each family's
+// datasheet asks, and a byte that stays programmed found by the blank check.
+TEST(FlashBench, EachFamilysEraseClearsTheChipAndItsLockBits) {
+    for (uint16_t type : {AT89C52, AT89C2051, AT89S8252, AT89C55WD, AT89C51RC}) {
+        ChipBench c(type);
+        const std::string what(c.device.chip);
+        Fill(c.image, Image::Full, c.device.size);
+        ASSERT_EQ(c.Write(flash::kLockBit1 | flash::kLockBit2), "OK") << what;
+        ASSERT_EQ(c.chip->State().lockBits, 0x03) << what;
+        EXPECT_EQ(flash::EraseDevice(c.socket, c.Request()), "OK") << what;
+        EXPECT_EQ(c.chip->State().lockBits, 0) << what;
+        EXPECT_EQ(c.chip->State().memory, std::vector<uint8_t>(c.device.size, 0xFF)) << what;
+        ExpectNoFault(c, what);
+    }
+    ChipBench c(AT89C52);
+    c.image[0x123] = 0x5A;
+    ASSERT_EQ(c.Write(), "OK");
+    c.b.bench.StuckDataLine(0, false);
+    EXPECT_EQ(flash::EraseDevice(c.socket, c.Request()), "Erasing Error @ Address  0000\nData Read  =  FE");
+}
+
 // Lock bits these chips cannot report: each pulse waits out the last one's
 // write cycle, so the chip holds every bit chosen.
 TEST(FlashBench, TheChipHoldsEveryLockBitChosen) {
@@ -465,6 +486,47 @@ TEST(CorvinaOnTheBench, OpenWriteReadVerifyThroughTheMainWindow) {
     EXPECT_EQ(chip->Violations(), std::vector<std::string>{});
     EXPECT_EQ(board.bench.UnclaimedAccesses(), 0u);
     EXPECT_EQ(board.board.PowerFlags & 0x81, 0x81) << "the device layer's start-up values";
+}
+
+// Corvina's Erase: asked first, No the default; Yes erases the chip, lock bits too.
+TEST(CorvinaErase, AskedFirstThenErasesLockBitsAndAll) {
+    shell::CorvinaState state;
+    FakeMainView view;
+    TempFolder folder;
+    sim::BenchBoard board;
+    auto chip = sim::FlashChip::Make("89C2051");
+    board.bench.Insert(chip.get());
+    shell::CorvinaDevice device(state, board.board);
+    shell::CorvinaMain logic(state, view, {board.bench, board.timer, board.board, &device},
+                             shell::SettingsLocation("C.set", {folder.path()}));
+    logic.FormCreate();
+    view.items[Ctl::cboType] = AT89C2051;
+    logic.cboTypeChange();
+    for (uint32_t a = 0; a < 0x800; ++a) state.DataBuffer[a] = static_cast<uint16_t>(a & 0x7F);
+    state.ProgramBits = flash::kLockBit1 | flash::kLockBit2;
+    logic.cmdWriteClick();
+    ASSERT_EQ(view.boxes.back().text, "Programming/Verify OK\nLock Bits Programmed");
+    ASSERT_EQ(chip->State().lockBits, 0x03);
+
+    view.boxes.clear();
+    logic.mnuDeviceEraseClick();  // No, the default
+    EXPECT_EQ(view.boxes, (std::vector<ShownBox>{{"Erase the uController? Its program memory and lock bits will be "
+                                                  "cleared.",
+                                                  "ERASE", Box::Question}}));
+    EXPECT_EQ(view.commandsRun, 1) << "only the write ran";
+    EXPECT_EQ(chip->State().memory[1], 1);
+
+    view.answers = {Answer::Yes};
+    view.labelTexts.clear();
+    logic.mnuDeviceEraseClick();
+    EXPECT_EQ(view.boxes.back(), (ShownBox{"Erasing OK", "ERASE", Box::Information}));
+    EXPECT_EQ(chip->State().lockBits, 0);
+    EXPECT_EQ(chip->State().memory, std::vector<uint8_t>(0x800, 0xFF));
+    EXPECT_EQ(view.labelTexts.front(), "");
+    EXPECT_EQ(view.labelTexts[1], "Erasing");
+    EXPECT_NE(std::find(view.labelTexts.begin(), view.labelTexts.end(), "Verifying"), view.labelTexts.end());
+    EXPECT_EQ(state.DataBuffer[1], 1) << "the buffer is not the chip";
+    EXPECT_EQ(chip->Violations(), std::vector<std::string>{});
 }
 
 }  // namespace

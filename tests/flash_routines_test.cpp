@@ -203,6 +203,7 @@ TEST(FlashRoutines, EveryRoutineLeavesTheBoardAtRest) {
     const std::pair<const char*, Entry> entries[] = {
         {"blank check", flash::BlankCheckDevice}, {"read", flash::ReadDevice},          {"write", flash::WriteDevice},
         {"verify", flash::VerifyDevice},          {"signature", flash::ReadSignature},
+        {"erase", flash::EraseDevice},
     };
     for (uint16_t type : {AT89C51, AT89C1051, AT89S8252, AT89C55WD}) {
         for (auto [name, entry] : entries) {

@@ -108,6 +108,123 @@ TEST(HexReader, AcceptsAndRejectsAsTheFormatSays) {
     }
 }
 
+// A record with its last checksum digit changed.
+std::string Corrupted(std::string record) {
+    char& digit = record[record.size() - 3];
+    digit = digit == '0' ? '1' : '0';
+    return record;
+}
+
+// Read by the command lines' rules and by the windows'.
+struct StrictCase {
+    const char* name;
+    std::string text;
+    std::string strict;  // the command lines' result
+    size_t line;         // where they stop
+    std::string window;  // the windows' result
+};
+
+class HexStrictness : public testing::TestWithParam<StrictCase> {};
+
+TEST_P(HexStrictness, TheCommandLinesRefuseWithTheLineWhatTheWindowsTolerate) {
+    const StrictCase& c = GetParam();
+    shell::Buffer buffer = Erased();
+    std::istringstream in(c.text);
+    shell::ImageSummary summary;
+    shell::ReadRules strict;
+    strict.strict = true;
+    EXPECT_EQ(shell::ReadHexStream(in, buffer, strict, &summary), c.strict);
+    EXPECT_EQ(summary.lines, c.line);
+    buffer = Erased();
+    std::istringstream again(c.text);
+    EXPECT_EQ(shell::ReadHexStream(again, buffer), c.window);
+}
+
+const std::string kOld = Record(0x00, {0x11, 0x22}) + Record(0x10, {0x33}) + kEnd;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HexStrictness,
+    testing::Values(
+        // A wrong address record would move the data elsewhere: both refuse it.
+        StrictCase{"CorruptedSegmentAddress", Record(0, {0x01, 0x00}, 2) + Corrupted(Record(0, {0x02, 0x00}, 2)) +
+                                                  Record(4, {5}) + kEnd,
+                   "Record Checksum Error . . .", 2, "Record Checksum Error . . ."},
+        StrictCase{"CorruptedLinearAddress", Record(0, {1}) + Corrupted(Record(0, {0x00, 0x00}, 4)) + kEnd,
+                   "Record Checksum Error . . .", 2, "Record Checksum Error . . ."},
+        // cat old.hex new.hex, the new one cut short: its records follow the old end record.
+        StrictCase{"DataAfterTheEndRecord", kOld + Record(0x00, {0x44}), "Text after the end record . . .", 4, "OK"},
+        StrictCase{"AnEmptyLineAfterTheEndRecord", kOld + "\r\n", "Text after the end record . . .", 4,
+                   "Invalid Hex File Format . . ."},
+        StrictCase{"ARecordAfterALoneCr", Record(0, {1}).substr(0, 13) + "\r" + Record(0x10, {2}) + kEnd,
+                   "Carriage return without a line feed . . .", 1, "OK"},
+        StrictCase{"OneAddressTwoBytes", Record(0x20, {1, 2}) + Record(0x21, {3}) + kEnd,
+                   "Address 0021 given twice, as 02 and 03 . . .", 2, "OK"},
+        StrictCase{"AnUnknownRecordType", Record(0, {1}) + Record(0, {}, 6) + kEnd, "Unknown record type 06 . . .", 2,
+                   "OK"},
+        StrictCase{"TextAfterTheChecksum", Record(0, {1}).substr(0, 13) + " ; start\r\n" + kEnd,
+                   "Text after the checksum . . .", 1, "OK"},
+        StrictCase{"AnEndRecordWithData", Record(0, {1}) + Record(0, {0}, 1), "Wrong byte count for record type 01 . . .",
+                   2, "OK"},
+        StrictCase{"AnEndRecordsChecksum", Record(0, {1}) + ":00000001FE\r\n", "Record Checksum Error . . .", 2, "OK"},
+        StrictCase{"AStartAddressChecksum", Record(0, {1}) + Corrupted(Record(0, {0, 0, 0x12, 0x34}, 5)) + kEnd,
+                   "Record Checksum Error . . .", 2, "OK"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// What a strict reading takes: the same bytes given twice, the start address
+// records, records of up to 255 bytes, LF line ends, and an offset.
+TEST(HexStrictness, TakesWhatTheFormatAllows) {
+    std::vector<unsigned> bytes255;
+    for (unsigned i = 0; i < 255; ++i) bytes255.push_back(i);
+    std::string long255 = ":FF010000";
+    unsigned sum = 0xFF + 0x01;
+    for (unsigned b : bytes255) {
+        long255 += device::Hex2(b);
+        sum += b;
+    }
+    long255 += device::Hex2(0x100 - (sum & 0xFF)) + "\n";
+    shell::ReadRules strict;
+    strict.strict = true;
+    const std::string text = Record(0x20, {1, 2}) + Record(0x21, {2}) + Record(0, {0, 0, 0x12, 0x34}, 5) +
+                             Record(0, {0, 0, 0, 0}, 3) + long255 + ":00000001FF\n";
+    shell::Buffer buffer = Erased();
+    std::istringstream in(text);
+    EXPECT_EQ(shell::ReadHexStream(in, buffer, strict), "OK");
+    EXPECT_EQ(buffer[0x21], 2);
+    EXPECT_EQ(buffer[0x100], 0);
+    EXPECT_EQ(buffer[0x1FE], 0xFE);
+
+    // A ROM linked at 8000: its address 8000 goes to 0000, and nothing may lie below it.
+    strict.offset = 0x8000;
+    for (const auto& [hex, result] : {std::pair{Record(0x8000, {7}) + Record(0xFFFF, {9}) + kEnd, "OK"},
+                                      std::pair{Record(0x8000, {7}) + Record(0x7FFF, {9}) + kEnd,
+                                                "Address 7FFF below the offset 8000 . . ."}}) {
+        buffer = Erased();
+        std::istringstream rom(hex);
+        EXPECT_EQ(shell::ReadHexStream(rom, buffer, strict), result);
+        EXPECT_EQ(buffer[0], 7);
+    }
+    EXPECT_EQ(buffer[0x7FFF], 0xFF);
+}
+
+TEST(HexWriter, AnAddressAbove64KGetsItsLinearAddressRecord) {
+    shell::Buffer buffer = Erased();
+    const std::string text = shell::HexText(buffer, 0x40, 0xFFE0);
+    EXPECT_EQ(text, ":10FFE000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF21\r\n"
+                    ":10FFF000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF11\r\n"
+                    ":020000040001F9\r\n"
+                    ":10000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF00\r\n"
+                    ":10001000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF0\r\n"
+                    ":00000001FF\r\n");
+    shell::ReadRules at;
+    at.strict = true;
+    at.offset = 0xFFE0;
+    buffer[0x25] = 0x5A;
+    std::istringstream in(shell::HexText(buffer, 0x40, 0xFFE0));
+    shell::Buffer back = Erased();
+    EXPECT_EQ(shell::ReadHexStream(in, back, at), "OK");
+    EXPECT_EQ(back, buffer);
+}
+
 TEST(HexWriter, WritesTheWholeDeviceInUpperCaseWithCrLf) {
     TempFolder folder;
     shell::AppState state;

@@ -2,9 +2,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build tree into a temporary prefix, as the Debian package does into
 # /usr, and checks what lands there: exactly the programs, desktop entries, icons,
-# manual pages (the -sim programs' as links) and the package's copyright, changelog and
-# README; entries that validate; and installed windows that start and keep their
-# settings in the user's folder, never beside themselves in bin, even run as root.
+# manual pages (the -sim programs' as links), the command lines' bash completion and
+# the package's copyright, changelog and README; entries that validate, of which only
+# the window programs' open the hex and S-record types, corvina's by default as
+# xdg-mime finds it; and installed windows that start and keep their settings in the
+# user's folder, never beside themselves in bin, even run as root.
 # Where lintian is installed, it also builds the Debian package from the build tree
 # and fails on any error or warning lintian finds in it.
 # Usage: install_test.sh BUILD_DIR VERSION SOURCE_DIR
@@ -40,6 +42,7 @@ expected=$(
         echo "share/icons/hicolor/scalable/apps/$icon.svg"
     done
     echo share/mime/packages/corvina-quillon.xml
+    echo share/bash-completion/completions/corvina-cli
     for page in corvina corvina-cli quillon quillon-cli; do echo "share/man/man1/$page.1.gz"; done
     for doc in copyright changelog.gz README.md.gz; do echo "share/doc/corvina-quillon/$doc"; done
 )
@@ -50,8 +53,10 @@ extra=$(comm -13 "$work/expected" "$work/installed")
 [ -z "$missing" ] || fail "not installed: $missing"
 [ -z "$extra" ] || fail "installed but not expected: $extra"
 
-# The -sim programs' pages are links, beside it, to their window program's.
-links="share/man/man1/corvina-sim.1.gz -> corvina.1.gz
+# The -sim programs' pages are links, beside it, to their window program's, and
+# quillon-cli's completion is corvina-cli's.
+links="share/bash-completion/completions/quillon-cli -> corvina-cli
+share/man/man1/corvina-sim.1.gz -> corvina.1.gz
 share/man/man1/quillon-sim.1.gz -> quillon.1.gz"
 installed_links=$(cd "$prefix" && find . -type l | sed 's|^\./||' | sort | while read -r link; do
     echo "$link -> $(readlink "$link")"
@@ -78,7 +83,12 @@ for e in $entries; do
     entry=$prefix/share/applications/$e.desktop
     desktop-file-validate "$entry" || fail "$e.desktop does not validate"
     [ "$(sed -n 's/^Exec=//p' "$entry")" = "$e %f" ] || fail "$e.desktop does not start $e with the file opened"
-    grep -qx 'MimeType=text/x-ihex;' "$entry" || fail "$e.desktop does not open Intel HEX files"
+    # Only the programs that drive a board open a file by its type; the -sim ones
+    # open one when the user chooses them for it.
+    case $e in
+    *-sim) ! grep -q '^MimeType=' "$entry" || fail "$e.desktop declares a file type" ;;
+    *) grep -qx 'MimeType=text/x-ihex;text/x-srecord;' "$entry" || fail "$e.desktop does not open hex and S-record files" ;;
+    esac
     icon=$(sed -n 's/^Icon=//p' "$entry")
     [ -f "$prefix/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "$e.desktop names icon '$icon', not installed"
 done
@@ -104,6 +114,24 @@ if command -v update-mime-database >/dev/null; then
     for glob in '*.hex' '*.ihx'; do
         grep -qxF "text/x-ihex:$glob" "$prefix/share/mime/globs" || fail "$glob is not an Intel HEX file to the MIME database"
     done
+    for glob in '*.s19' '*.s28' '*.s37' '*.srec' '*.mot'; do
+        grep -qxF "text/x-srecord:$glob" "$prefix/share/mime/globs" || fail "$glob is not an S-record file to the MIME database"
+    done
+fi
+
+# The application a double-click on a hex file starts, as xdg-mime finds it with the
+# prefix as the only data folder and configuration folders of the test's own (so that
+# nothing of this machine's own choices plays a part): Corvina, never the bench.
+if command -v xdg-mime >/dev/null && command -v update-desktop-database >/dev/null; then
+    update-desktop-database "$prefix/share/applications" || fail "the desktop entries' MIME cache does not build"
+    mkdir -p "$work/xdg-config" "$work/xdg-data"
+    for type in text/x-ihex text/x-srecord; do
+        found=$(env -i PATH="$PATH" HOME="$work" XDG_DATA_DIRS="$prefix/share" XDG_DATA_HOME="$work/xdg-data" \
+            XDG_CONFIG_HOME="$work/xdg-config" XDG_CONFIG_DIRS="$work/xdg-config" xdg-mime query default "$type")
+        [ "$found" = corvina.desktop ] || fail "xdg-mime opens $type with '$found', not corvina.desktop"
+    done
+else
+    echo "xdg-mime or update-desktop-database is not installed: the default application was not asked"
 fi
 
 # Every program's version: its windows' and the package's, without opening a window.

@@ -334,6 +334,13 @@ const Case kFlashCases[] = {
      Left::AsItWas},
     {"89C2051", Run::Read, {When::Read, 0x7FF}, "Stopped at 07FF: the read did not finish; the buffer is as it was.",
      Left::AsItWas},
+    // The erase alone: nothing erased when the stop comes before the pulse.
+    {"89C52", Run::Erase, {When::PowerUp, 241}, "Stopped before the chip was changed: it is as it was.",
+     Left::AsItWas},
+    {"89C2051", Run::Erase, {When::PowerUp, 241}, "Stopped before the chip was changed: it is as it was.",
+     Left::AsItWas},
+    {"89C55WD", Run::Erase, {When::PowerUp, 241}, "Stopped before the chip was changed: it is as it was.",
+     Left::AsItWas},
 };
 
 class FlashStop : public testing::TestWithParam<Case> {};
@@ -356,7 +363,7 @@ TEST_P(FlashStop, EndsBeforeTheNextStepWithTheBoardAtRest) {
         case Run::Verify: text = flash::VerifyDevice(socket, request); break;
         case Run::Read: text = flash::ReadDevice(socket, request); break;
         case Run::BlankCheck: text = flash::BlankCheckDevice(socket, request); break;
-        case Run::Erase: FAIL() << "Corvina has no Erase";
+        case Run::Erase: text = flash::EraseDevice(socket, request); break;
     }
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(chip->State().lockBits, c.lockBits) << "no lock bit after the stop";

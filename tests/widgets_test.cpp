@@ -86,6 +86,9 @@ TEST(CorvinaWindow, FrameControlsAndMenus) {
     // Commands of later work are there, but cannot be used yet.
     for (const char* name : {"cmdRead", "cmdWrite", "cmdVerify", "cmdBlankChk", "cmdSignature"})
         EXPECT_FALSE(Child<QPushButton>(window, name)->isEnabled()) << name;
+    EXPECT_EQ(Child<QMenu>(window, "mnuDevice")->title(), "&Device");
+    EXPECT_EQ(Child<QAction>(window, "mnuDeviceErase")->text(), "&Erase uController");
+    EXPECT_FALSE(Child<QAction>(window, "mnuDeviceErase")->isEnabled());
 }
 
 TEST(QuillonWindow, FrameControlsAndMenus) {
@@ -154,24 +157,33 @@ TEST(CorvinaWindow, ClicksAndMenuChoicesReachTheLogic) {
     EXPECT_EQ(state.PortBase, 0x278);
 }
 
-// Open offers SDCC's .ihx files beside the .hex ones; Save keeps to .hex.
-TEST(CorvinaWindow, OpenOffersIhxFilesAndSaveHexOnes) {
+// Both dialogs offer every format, Intel HEX first; a name saved without an
+// extension gets the chosen filter's.
+TEST(CorvinaWindow, TheFileDialogsOfferEveryFormat) {
     Settings settings;
     shell::CorvinaState state;
     TfrmMainCorvina window(state, settings.hardware(), settings.location());
     window.show();
-    for (const auto& [menu, filters] : {std::pair{"mnuFileOpen", QStringList{"Hex File (*.hex)", "SDCC Hex File (*.ihx)",
-                                                                                "All Files (*.*)"}},
-                                        std::pair{"mnuFileSave", QStringList{"Hex File (*.hex)", "All Files (*.*)"}}}) {
+    const QStringList filters{"Hex File (*.hex)", "SDCC Hex File (*.ihx)",
+                              "S-Record File (*.s19 *.s28 *.s37 *.srec *.mot)", "Raw Image (*.bin)",
+                              "All Files (*.*)"};
+    for (const char* menu : {"mnuFileOpen", "mnuFileSave"}) {
         QStringList offered;
-        QTimer::singleShot(0, [&offered] {
+        QStringList suffixes;
+        QTimer::singleShot(0, [&] {
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
                 offered = dialog->nameFilters();
+                for (const QString& filter : offered) {
+                    dialog->selectNameFilter(filter);
+                    emit dialog->filterSelected(filter);
+                    suffixes << dialog->defaultSuffix();
+                }
                 dialog->reject();
             }
         });
         Child<QAction>(window, menu)->trigger();
         EXPECT_EQ(offered, filters) << menu;
+        EXPECT_EQ(suffixes, (QStringList{"hex", "ihx", "s19", "bin", "hex"})) << menu;
     }
 }
 

@@ -42,6 +42,14 @@ private:
     const device::StopRequest& stop_;
 };
 
+// One line a chip: its name, its size in bytes and its facts, tab-separated.
+std::string ChipList(const Program& program) {
+    std::string list;
+    for (const Chip& chip : program.chips)
+        list += std::string(chip.name) + "\t" + std::to_string(chip.size) + "\t" + chip.facts + "\n";
+    return list;
+}
+
 std::string Seconds(uint64_t nanoseconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(nanoseconds) / 1e9);
@@ -60,7 +68,8 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
     state.EraseBuffer();
     if (command.file == FileUse::In) {
         const ImageRule rule{chip.name, chip.size, program.window ? program.window() : std::nullopt};
-        if (const std::string refused = LoadImage(choice.file, state, rule); !refused.empty()) {
+        if (const std::string refused = LoadImage({choice.file, choice.format, choice.offset}, state, rule);
+            !refused.empty()) {
             err << program.name << ": " << choice.file << ": " << refused << "\n";
             return kUsage;
         }
@@ -137,7 +146,8 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
         err << result << "\n";
         status = kFailed;
     } else if (command.file == FileUse::Out) {
-        if (const std::string saved = SaveImage(choice.file, state); !saved.empty()) {
+        if (const std::string saved = SaveImage({choice.file, choice.format, choice.offset}, state, program.name);
+            !saved.empty()) {
             err << program.name << ": " << choice.file << ": " << saved << "\n";
             return choice.file == "-" ? kOutput : kUsage;  // the chip was read; the file is what failed
         }
@@ -165,6 +175,8 @@ int Run(const Program& program, shell::AppState& state, int argc, char** argv) {
     if (parsed.stop != Stop::None) {
         if (parsed.stop == Stop::Help)
             std::cout << program.usage << CommonUsage(program);
+        else if (parsed.stop == Stop::List)
+            std::cout << ChipList(program);
         else
             std::cout << programs::VersionText(program.name, program.windows);
         return std::cout.flush() ? kDone : kOutput;

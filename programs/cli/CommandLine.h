@@ -19,7 +19,7 @@ struct UsageError {
     std::string message;
 };
 
-enum class Stop { None, Help, Version };
+enum class Stop { None, Help, Version, List };
 
 struct Parsed {
     Choice choice;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The command line's files: Intel HEX through the windows' reader and writer
-// and with their messages, "-" for standard input or output, a name ending
-// .bin (in either case) a raw image. A command line programs only what it is
+// The command line's files, in the windows' three formats and read strictly,
+// "-" for standard input or output. A command line programs only what it is
 // given whole: an image that is empty, cut short, or holds data the command
 // would leave out is refused before the board is touched.
 #pragma once
@@ -13,14 +12,16 @@
 #include <utility>
 
 #include "shell/AppState.h"
+#include "shell/ImageFile.h"
 
 namespace cli {
 
-enum class ImageFormat { Raw, Hex, Unknown };
-
-// By the name: .bin a raw image, .hex and .ihx Intel HEX, "-" Intel HEX on
-// standard input or output; any other name is a format this program does not write.
-ImageFormat FormatOf(const std::string& file);
+// What a command's FILE is: its name, its format and its address at the buffer's 0000.
+struct ImageFile {
+    std::string name;  // "-": standard input or output
+    shell::ImageFormat format;
+    uint32_t offset = 0;
+};
 
 // What an image must fit.
 struct ImageRule {
@@ -33,10 +34,10 @@ struct ImageRule {
 
 // Into the buffer, which the caller has erased: empty when the image may be
 // programmed, else why not.
-std::string LoadImage(const std::string& file, shell::AppState& state, const ImageRule& rule);
+std::string LoadImage(const ImageFile& file, shell::AppState& state, const ImageRule& rule);
 
-// Entries 0 to DeviceSize - 1 in the format the name gives, replacing the
-// file as a whole: empty, or why it was not written.
-std::string SaveImage(const std::string& file, const shell::AppState& state);
+// Entries 0 to DeviceSize - 1, replacing the file as a whole; an S-record
+// file's header names `program`. Empty, or why it was not written.
+std::string SaveImage(const ImageFile& file, const shell::AppState& state, std::string_view program);
 
 }  // namespace cli

@@ -21,6 +21,7 @@
 #include "shell/AboutCredits.h"
 #include "shell/AppState.h"
 #include "shell/DeviceLayer.h"
+#include "shell/ImageFile.h"
 #include "sim/Bench.h"
 
 namespace cli {
@@ -54,6 +55,9 @@ inline std::function<std::string()> Says(const char* text) {
 struct Chip {
     std::string_view name;  // the catalogue's, without the maker's prefix
     uint16_t size;
+    // The rest of its --list line after the name and size: its family or
+    // signal scheme, and its signature bytes where it has them.
+    std::string facts = {};
 };
 
 // One of the program's own options, --name or -c.
@@ -76,6 +80,8 @@ struct Choice {
     uint32_t vcdFirst = 0, vcdLast = 0x7FFF;  // only while the address is in this range
     const Command* command = nullptr;
     std::string file;
+    shell::ImageFormat format = shell::ImageFormat::IntelHex;  // FILE's: its name's, or -f's
+    uint32_t offset = 0;  // --offset: FILE's address at the buffer's 0000
 };
 
 // The chip a signature report found, beside the one chosen.

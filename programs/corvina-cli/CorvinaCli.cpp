@@ -20,6 +20,7 @@ Commands:
   read FILE         read the chip into FILE
   write FILE        erase the chip and program FILE into it
   verify FILE       compare the chip with FILE
+  erase             erase the chip, its lock bits too, and check that it reads blank
   signature         show the signature bytes (and program bits) and the chip they name
   self-test         test the board and its cable, with the socket's supply off
 
@@ -37,6 +38,17 @@ Options:
 )";
 
 std::string Bytes(const flash::IdentityBytes& b) { return device::Hex2(b[0]) + " " + device::Hex2(b[1]); }
+
+// A family as --list names it: by how the chip is programmed in its socket.
+std::string_view FamilyName(flash::Family family) {
+    switch (family) {
+        case flash::Family::Standard: return "40-pin";
+        case flash::Family::TwentyPin: return "20-pin";
+        case flash::Family::Isp: return "40-pin-isp";
+        case flash::Family::Wd: return "40-pin-wd";
+    }
+    return "";
+}
 
 }  // namespace
 
@@ -74,9 +86,15 @@ CorvinaCli::CorvinaCli() {
                                                   : "Programming/Verify OK");
          }},
         {"verify", "Verifying", &DeviceLayer::VerifyDevice, FileUse::In, cli::Says("Verify OK")},
+        {"erase", "Erasing", &DeviceLayer::EraseDevice, FileUse::None, cli::Says("Erase OK")},
         {"signature", "Signature", &DeviceLayer::ReadSignature, FileUse::None, nullptr},
     };
-    for (const flash::DeviceEntry& chip : flash::Catalogue()) program.chips.push_back({chip.chip, chip.size});
+    for (uint16_t type = 0; type < flash::Catalogue().size(); ++type) {
+        const flash::DeviceEntry& chip = flash::Catalogue()[type];
+        const auto signature = flash::ExpectedSignature(type);
+        program.chips.push_back(
+            {chip.chip, chip.size, std::string(FamilyName(chip.family)) + "\t" + (signature ? Bytes(*signature) : "")});
+    }
     program.options = {{"lock", 0, true}, {"isp", 0, false}, {"force", 0, false}};
     program.takeOption = [this](std::string_view name, std::string_view value) { return TakeOption(name, value); };
     program.settle = [this](const cli::Choice& choice) { return Settle(choice); };

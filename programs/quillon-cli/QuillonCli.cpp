@@ -40,6 +40,16 @@ Without the window options write and verify take the whole chip, and FILE must h
 nothing beyond it; with them, FILE's data outside the window is left out.
 )";
 
+// The line that carries the write strobe, as --list names it.
+std::string_view SchemeName(eeprom::Scheme scheme) {
+    switch (scheme) {
+        case eeprom::Scheme::WeOnA11: return "WE-on-A11";
+        case eeprom::Scheme::WeOnStrobe: return "WE-on-strobe";
+        case eeprom::Scheme::WeOnA14: return "WE-on-A14";
+    }
+    return "";
+}
+
 }  // namespace
 
 QuillonCli::QuillonCli() {
@@ -56,7 +66,8 @@ QuillonCli::QuillonCli() {
         {"verify", "Verifying", &DeviceLayer::VerifyDevice, FileUse::In, cli::Says("Verify OK")},
         {"erase", "Erasing", &DeviceLayer::EraseDevice, FileUse::None, cli::Says("Erase OK")},
     };
-    for (const eeprom::DeviceEntry& chip : eeprom::Catalogue()) program.chips.push_back({chip.chip, chip.size});
+    for (const eeprom::DeviceEntry& chip : eeprom::Catalogue())
+        program.chips.push_back({chip.chip, chip.size, std::string(SchemeName(chip.scheme))});
     program.options = {
         {"delay", 0, true}, {"buffer-start", 0, true}, {"buffer-end", 0, true}, {"device-start", 0, true}};
     program.takeOption = [this](std::string_view name, std::string_view value) { return TakeOption(name, value); };

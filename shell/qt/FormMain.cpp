@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
@@ -305,6 +306,11 @@ void TfrmMain::WireDeviceCommand(QAbstractButton* button, const MainLogic& logic
     connect(button, &QAbstractButton::clicked, this, [this, handler = std::move(handler)] { Guard(handler); });
 }
 
+void TfrmMain::WireDeviceCommand(QAction* item, const MainLogic& logic, std::function<void()> handler) {
+    item->setEnabled(logic.HasDevice());
+    connect(item, &QAction::triggered, this, [this, handler = std::move(handler)] { Guard(handler); });
+}
+
 void TfrmMain::RunOffThread(std::function<void()> work, std::function<void()> done) {
     if (worker_.joinable()) worker_.join();  // the last one has ended: its end was handled
     worker_ = std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
@@ -495,12 +501,22 @@ QString DialogFilter(const char* filter) {
     return descriptions.join(";;");
 }
 
+// A filter's default extension: the first of its patterns, "hex" for all files.
+QString DefaultSuffix(const QString& filter) {
+    const qsizetype star = filter.indexOf("(*.");
+    const qsizetype end = filter.indexOf(QRegularExpression("[ )]"), star + 3);
+    const QString suffix = star < 0 || end < 0 ? QString() : filter.mid(star + 3, end - star - 3);
+    return suffix.isEmpty() || suffix == "*" ? QString(kHexDefaultExt) : suffix;
+}
+
 std::optional<std::string> RunFileDialog(QWidget* parent, const char* title, const std::string& folder,
                                          QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(parent, title, Q(folder), DialogFilter(mode == QFileDialog::AcceptOpen ? kOpenFilter : kHexFilter));
+    QFileDialog dialog(parent, title, Q(folder), DialogFilter(kImageFilter));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setDefaultSuffix(kHexDefaultExt);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& filter) { dialog.setDefaultSuffix(DefaultSuffix(filter)); });
     dialog.setOption(QFileDialog::DontConfirmOverwrite);  // the program asks itself
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first().toStdString();

@@ -85,6 +85,7 @@ protected:
     void WireCommon(MainLogic& logic);
     // A device command's button: usable once the program has a device layer.
     void WireDeviceCommand(QAbstractButton* button, const MainLogic& logic, std::function<void()> handler);
+    void WireDeviceCommand(QAction* item, const MainLogic& logic, std::function<void()> handler);
     // Runs a handler; an error that escapes it is shown and the program goes on.
     void Guard(const std::function<void()>& handler);
 

@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 
 #include "flash/FlashCatalogue.h"
@@ -43,6 +45,12 @@ TfrmMainCorvina::TfrmMainCorvina(CorvinaState& state, Hardware hardware, Setting
 
     QPushButton* cmdSignature = AddButton("cmdSignature", "&Signature", "Read uController Signature", {112, 304});
     WireDeviceCommand(cmdSignature, logic_, [this] { logic_.cmdSignatureClick(); });
+
+    auto* mnuDevice = new QMenu("&Device", this);
+    mnuDevice->setObjectName("mnuDevice");
+    menuBar()->insertMenu(mnuHelp->menuAction(), mnuDevice);
+    QAction* erase = AddMenuItem(mnuDevice, "mnuDeviceErase", "&Erase uController");
+    WireDeviceCommand(erase, logic_, [this] { logic_.mnuDeviceEraseClick(); });
 
     auto* fraProgBits = new QGroupBox("Program Bits", Client());
     fraProgBits->setObjectName("fraProgBits");
