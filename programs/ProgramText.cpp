@@ -17,17 +17,52 @@ std::string_view WindowVersionOf(shell::Program program) { return program == she
 
 std::string WindowUsage(std::string_view command, shell::Program program, bool bench) {
     const std::string what = program == shell::Program::Corvina ? "89-series flash microcontrollers" : "parallel EEPROMs";
-    std::string text = "Usage: " + std::string(command) + (bench ? " [--real-time]" : "") + " [FILE]\n" +
+    std::string text = "Usage: " + std::string(command) + (bench ? " [--real-time] [--access-time US]" : "") + " [FILE]\n" +
                        "Opens " + std::string(TitleOf(program)) + "'s window, which programs " + what +
                        (bench ? " on the virtual bench" : " through the parallel port") + ".\n\n" +
                        "  FILE          an Intel HEX file to open instead of the one opened last\n";
-    if (bench) text += "  --real-time   commands take as long as on a real board\n";
+    if (bench)
+        text += "  --real-time   commands take as long as on a real board\n"
+                "  --access-time US\n"
+                "                one port access takes US microseconds (1: an ISA-speed port)\n";
     text += "  --help        this text\n"
             "  --version     the version\n";
     return text;
 }
 
 }  // namespace
+
+std::optional<uint64_t> AccessTimeOf(std::string_view microseconds) {
+    uint64_t whole = 0, fraction = 0;
+    int digits = 0, decimals = -1;
+    for (const char c : microseconds) {
+        if (c == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < '0' || c > '9' || digits > 6 || decimals >= 3) return std::nullopt;
+        ++digits;
+        if (decimals < 0)
+            whole = whole * 10 + static_cast<uint64_t>(c - '0');
+        else
+            fraction = fraction * 10 + static_cast<uint64_t>(c - '0'), ++decimals;
+    }
+    if (digits == 0) return std::nullopt;
+    for (int d = decimals < 0 ? 0 : decimals; d < 3; ++d) fraction *= 10;
+    const uint64_t ns = whole * 1000 + fraction;
+    if (ns < 50 || ns > 1'000'000) return std::nullopt;
+    return ns;
+}
+
+std::string AccessTimeText(uint64_t nanoseconds) {
+    std::string text = std::to_string(nanoseconds / 1000);
+    if (uint64_t rest = nanoseconds % 1000) {
+        std::string decimals = std::to_string(1000 + rest).substr(1);
+        while (decimals.back() == '0') decimals.pop_back();
+        text += "." + decimals;
+    }
+    return text + " µs";
+}
 
 std::string VersionText(std::string_view command, shell::Program program) {
     return std::string(command) + " (" + std::string(TitleOf(program)) + " " + std::string(WindowVersionOf(program)) +
@@ -39,9 +74,12 @@ std::string VersionText(std::string_view command, shell::Program program) {
 
 std::optional<int> TakeWindowArguments(int argc, char** argv, std::string_view command, shell::Program program,
                                        bool bench, WindowArguments& taken, std::ostream& out, std::ostream& err) {
-    enum : int { kHelp = 1, kVersion, kRealTime };
+    enum : int { kHelp = 1, kVersion, kRealTime, kAccessTime };
     std::vector<option> options{{"help", no_argument, nullptr, kHelp}, {"version", no_argument, nullptr, kVersion}};
-    if (bench) options.push_back({"real-time", no_argument, nullptr, kRealTime});
+    if (bench) {
+        options.push_back({"real-time", no_argument, nullptr, kRealTime});
+        options.push_back({"access-time", required_argument, nullptr, kAccessTime});
+    }
     options.push_back({nullptr, 0, nullptr, 0});
     const auto mistake = [&](const std::string& what) {
         err << command << ": " << what << "\nTry '" << command << " --help'.\n";
@@ -57,6 +95,13 @@ std::optional<int> TakeWindowArguments(int argc, char** argv, std::string_view c
             case kHelp: out << WindowUsage(command, program, bench); return out.flush() ? 0 : kUsage;
             case kVersion: out << VersionText(command, program); return out.flush() ? 0 : kUsage;
             case kRealTime: taken.realTime = true; break;
+            case kAccessTime:
+                if (const auto ns = AccessTimeOf(optarg)) {
+                    taken.accessNanoseconds = *ns;
+                    break;
+                }
+                return mistake("--access-time takes microseconds from 0.05 to 1000, such as 1 or 0.5, not '" +
+                               std::string(optarg) + "'");
             default: return mistake("unknown option '" + std::string(at < argc ? argv[at] : "") + "'");
         }
     }

@@ -138,6 +138,9 @@ TEST(Cli, UsageErrorsEndWithStatus2AndSayWhat) {
         {CORVINA_CLI_EXE, {"-d", "89C51", "--chip-dir", "/tmp", "blank-check"}, "--chip-dir is for the bench"},
         {CORVINA_CLI_EXE, {"-d", "89C51", "--frobnicate", "blank-check"}, "unknown option '--frobnicate'"},
         {CORVINA_CLI_EXE, {"-d", "89C51", "--vcd", "x.vcd", "blank-check"}, "--vcd is for the bench"},
+        {CORVINA_CLI_EXE, {"-d", "89C51", "--access-time", "2", "blank-check"}, "--access-time is for the bench"},
+        {QUILLON_CLI_EXE, {"--bench", "-d", "28C64", "--access-time", "0.0001", "blank-check"},
+         "--access-time takes microseconds from 0.05 to 1000, such as 1 or 0.5, not '0.0001'"},
         {QUILLON_CLI_EXE, {"-d", "28C64", "--force", "erase"}, "unknown option '--force'"},
         {QUILLON_CLI_EXE, {"-d", "28C64", "--delay", "4", "erase"}, "--delay takes 1, 2, 3, 5 or 10 (milliseconds per byte) or auto"},
         {QUILLON_CLI_EXE, {"-d", "28C64", "--buffer-start", "12G", "erase"}, "--buffer-start takes a hexadecimal address"},
@@ -172,6 +175,28 @@ TEST(Cli, UsageErrorsEndWithStatus2AndSayWhat) {
         EXPECT_EQ(r.out, "") << c.says;
     }
     EXPECT_FALSE(std::filesystem::exists(bench.chips));
+}
+
+// The bench's estimate of a board's time names the port access it assumes; a
+// slower port takes longer, as a board's would.
+TEST(Cli, TheBenchsEstimateNamesThePortAccessItAssumes) {
+    Bench bench;
+    const auto estimate = [&](const std::vector<std::string>& access) {
+        std::vector<std::string> args{"-d", "28C64", "blank-check"};
+        args.insert(args.begin(), access.begin(), access.end());
+        const CliResult r = bench.Run(QUILLON_CLI_EXE, args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out.substr(r.out.find("Time on real hardware"));
+    };
+    const std::string usual = estimate({}), slow = estimate({"--access-time", "2"}), fast = estimate({"--access-time", "0.25"});
+    EXPECT_NE(usual.find("as the bench estimates it at 1 µs per port access: "), std::string::npos) << usual;
+    EXPECT_NE(slow.find("at 2 µs per port access: "), std::string::npos) << slow;
+    EXPECT_NE(fast.find("at 0.25 µs per port access: "), std::string::npos) << fast;
+    const auto seconds = [](const std::string& line) { return std::stod(line.substr(line.find(": ") + 2)); };
+    // Half a million accesses, and the power-up's 500 ms that no port speeds up.
+    EXPECT_GT(seconds(slow), seconds(usual) + 0.3);
+    EXPECT_LT(seconds(fast), seconds(usual));
+    EXPECT_GT(seconds(fast), 0.5 * seconds(usual)) << "the settling ticks still count on a faster port";
 }
 
 // --version names the program, its windows' version and the package's, then the licence, as GNU programs do.

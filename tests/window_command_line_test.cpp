@@ -23,6 +23,7 @@ struct Case {
     const char* err;                // found in standard error
     const char* file;
     bool realTime;
+    uint64_t access = 1000;  // ns per port access on the bench
 };
 
 const Case kCases[] = {
@@ -30,7 +31,12 @@ const Case kCases[] = {
     {"a file", {"blink.hex"}, false, std::nullopt, "", "", "blink.hex", false},
     {"a file after --", {"--", "--odd.hex"}, false, std::nullopt, "", "", "--odd.hex", false},
     {"--real-time on the bench", {"--real-time", "a.ihx"}, true, std::nullopt, "", "", "a.ihx", true},
-    {"--help", {"--help", "blink.hex"}, true, 0, "Usage: corvina-sim [--real-time] [FILE]\n", "", "", false},
+    {"--access-time on the bench", {"--access-time", "0.5", "a.ihx"}, true, std::nullopt, "", "", "a.ihx", false, 500},
+    {"--access-time, not a time", {"--access-time=fast"}, true, 2, "",
+     "--access-time takes microseconds from 0.05 to 1000, such as 1 or 0.5, not 'fast'", "", false},
+    {"--access-time on the board", {"--access-time", "2"}, false, 2, "", "unknown option '--access-time'", "", false},
+    {"--help", {"--help", "blink.hex"}, true, 0, "Usage: corvina-sim [--real-time] [--access-time US] [FILE]\n", "", "",
+     false},
     {"--help on the board", {"--help"}, false, 0, "Usage: corvina [FILE]\n", "", "", false},
     {"--version", {"--version"}, false, 0,
      "corvina (Corvina 2.0), corvina-quillon 1.0\nLicense GPLv3+: GNU GPL version 3 or later", "", "", false},
@@ -57,6 +63,7 @@ TEST(WindowCommandLine, TakesAFileAndItsOptionsOrEndsWithTheirStatus) {
         if (!c.status) {
             EXPECT_EQ(taken.file, c.file) << c.what;
             EXPECT_EQ(taken.realTime, c.realTime) << c.what;
+            EXPECT_EQ(taken.accessNanoseconds, c.access) << c.what;
             EXPECT_EQ(out.str() + err.str(), "") << c.what;
         }
     }

@@ -98,8 +98,9 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
     const uint64_t startedAt = board.bench ? board.bench->Now() : 0;
     const auto benchTime = [&] {
         if (board.bench && !choice.quiet)
-            out << "Time on real hardware, as the bench estimates it: " << Seconds(board.bench->Now() - startedAt)
-                << "\n";
+            out << "Time on real hardware, as the bench estimates it at " +
+                       programs::AccessTimeText(board.bench->AccessNanoseconds()) + " per port access: "
+                << Seconds(board.bench->Now() - startedAt) << "\n";
     };
 
     // The chip in the socket is read first, in the same hold of the board as
@@ -192,6 +193,7 @@ int Run(const Program& program, shell::AppState& state, int argc, char** argv) {
     }
     programs::VirtualBoard virtualBoard;
     sim::BenchBoard& bench = virtualBoard.bench;
+    bench.bench.AccessTakes(choice.accessNanoseconds);
     bench.bench.RunInRealTime(choice.realTime);
     const auto device = program.device(bench.board);
     shell::AppState socket;

@@ -15,6 +15,7 @@
 #include "device/HexText.h"
 #include "io/PortTable.h"
 #include "programs/ChipFiles.h"
+#include "programs/ProgramText.h"
 #include "programs/cli/ImageFiles.h"
 
 namespace cli {
@@ -77,6 +78,7 @@ struct Spec {
 const Spec kCommonSpecs[] = {
     {"device", 'd', true, false},   {"port", 'p', true, false},      {"bench", 0, false, false},
     {"chip-dir", 0, true, false},   {"bench-chip", 0, true, false},  {"real-time", 0, false, false},
+    {"access-time", 0, true, false},
     {"vcd", 0, true, false},        {"vcd-range", 0, true, false},   {"quiet", 'q', false, false},
     {"help", 'h', false, false},    {"version", 'V', false, false},  {"format", 'f', true, false},
     {"offset", 'o', true, false},   {"list", 'l', false, false},
@@ -188,6 +190,7 @@ std::string CommonUsage(const Program& program) {
            R"(      --chip-dir DIR       the bench's chip files in DIR
       --bench-chip NAME    another chip in the bench's socket, or none
       --real-time          with --bench: take as long as on a board
+      --access-time US     with --bench: one port access takes US microseconds (1)
       --vcd FILE           with --bench: the socket's lines as a value-change dump
       --vcd-range A-B      dump only while the address is within A-B (hex)
   -f, --format FORMAT      FILE's format where its name does not say it: ihex, srec or bin
@@ -231,6 +234,7 @@ Parsed TakeCommandLine(const Program& program, int argc, char** argv) {
     Parsed parsed;
     Choice& choice = parsed.choice;
     std::optional<std::string> device, chipDir, benchChip, vcd, vcdRange, offset;
+    bool accessTime = false;
     std::optional<shell::ImageFormat> format;
     optind = 0;  // from the start, whatever an earlier parse left
     opterr = 0;  // the messages are ours
@@ -265,6 +269,11 @@ Parsed TakeCommandLine(const Program& program, int argc, char** argv) {
             benchChip = text;
         } else if (name == "real-time") {
             choice.realTime = true;
+        } else if (name == "access-time") {
+            const auto ns = programs::AccessTimeOf(text);
+            if (!ns) throw UsageError{"--access-time takes microseconds from 0.05 to 1000, such as 1 or 0.5, not '" + text + "'"};
+            choice.accessNanoseconds = *ns;
+            accessTime = true;
         } else if (name == "vcd") {
             vcd = text;
         } else if (name == "vcd-range") {
@@ -305,6 +314,7 @@ Parsed TakeCommandLine(const Program& program, int argc, char** argv) {
     if ((chipDir || benchChip) && !choice.bench)
         throw UsageError{std::string(chipDir ? "--chip-dir" : "--bench-chip") + " is for the bench: add --bench"};
     if (choice.realTime && !choice.bench) throw UsageError{"--real-time is for the bench: add --bench"};
+    if (accessTime && !choice.bench) throw UsageError{"--access-time is for the bench: add --bench"};
     if (chipDir) {
         if (chipDir->empty()) throw UsageError{"--chip-dir needs a folder"};
         std::error_code error;

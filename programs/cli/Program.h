@@ -18,6 +18,7 @@
 #include "io/PortIo.h"
 #include "io/Timer.h"
 #include "io/Unitio.h"
+#include "programs/ProgramText.h"
 #include "shell/AboutCredits.h"
 #include "shell/AppState.h"
 #include "shell/DeviceLayer.h"
@@ -75,6 +76,7 @@ struct Choice {
     std::filesystem::path chipFolder;
     int socketType = -1;  // the chip seated on the bench: -1 for the chosen device, -2 for none
     bool realTime = false;  // the bench keeps pace with real time
+    uint64_t accessNanoseconds = programs::kBenchAccessNanoseconds;  // one port access on the bench
     bool quiet = false;
     std::string vcdFile;                 // with the bench: the socket's lines as a value-change dump
     uint32_t vcdFirst = 0, vcdLast = 0x7FFF;  // only while the address is in this range

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     shell::CorvinaState state;
 #ifdef CQ_BENCH
     programs::VirtualBoard board;
+    board.bench.bench.AccessTakes(arguments.accessNanoseconds);
     board.bench.bench.RunInRealTime(arguments.realTime);
     const auto settings = shell::SettingsLocation::ForBench("Corvina.set", kCommand);
     shell::CorvinaDevice flashDevice(state, board.bench.board);

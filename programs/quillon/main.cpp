@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     shell::QuillonState state;
 #ifdef CQ_BENCH
     programs::VirtualBoard board;
+    board.bench.bench.AccessTakes(arguments.accessNanoseconds);
     board.bench.bench.RunInRealTime(arguments.realTime);
     const auto settings = shell::SettingsLocation::ForBench("Marrow.set", kCommand);
     shell::QuillonDevice eepromDevice(state, board.bench.board);
