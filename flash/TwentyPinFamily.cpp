@@ -141,7 +141,8 @@ void ProgramByte(Job& job, uint32_t address) {
     s.DataByte = job.image[address];
     s.ShiftOutDataReversed();
     s.SetControlBit0();
-    s.ClearControlBit0();  // a pulse as long as one port write and one tick
+    s.Delay12us();         // PROG low 1 to 110 us: a fast port's write and tick alone are shorter
+    s.ClearControlBit0();
     s.Delay2ms();
 }
 
