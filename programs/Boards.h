@@ -30,7 +30,7 @@ struct RealBoard {
 
 struct VirtualBoard {
     sim::BenchBoard bench;
-    shell::Hardware Parts(shell::DeviceLayer* device) { return {bench.bench, bench.timer, bench.board, device}; }
+    shell::Hardware Parts(shell::DeviceLayer* device) { return {bench.bench, bench.timer, bench.board, device, {}, true}; }
 };
 
 inline const char* const kBenchMarker = "  [virtual bench]";

@@ -54,16 +54,6 @@ std::optional<uint64_t> AccessTimeOf(std::string_view microseconds) {
     return ns;
 }
 
-std::string AccessTimeText(uint64_t nanoseconds) {
-    std::string text = std::to_string(nanoseconds / 1000);
-    if (uint64_t rest = nanoseconds % 1000) {
-        std::string decimals = std::to_string(1000 + rest).substr(1);
-        while (decimals.back() == '0') decimals.pop_back();
-        text += "." + decimals;
-    }
-    return text + " µs";
-}
-
 std::string VersionText(std::string_view command, shell::Program program) {
     return std::string(command) + " (" + std::string(TitleOf(program)) + " " + std::string(WindowVersionOf(program)) +
            "), corvina-quillon " CQ_VERSION "\n"

@@ -24,8 +24,6 @@ inline constexpr uint64_t kBenchAccessNanoseconds = sim::kPortAccessNanoseconds;
 // "0.5" or "2" (microseconds, three decimals at most, 0.05 to 1000) as
 // nanoseconds; none for anything else.
 std::optional<uint64_t> AccessTimeOf(std::string_view microseconds);
-// "1 µs", "0.5 µs".
-std::string AccessTimeText(uint64_t nanoseconds);
 
 // What a window program was started with.
 struct WindowArguments {

@@ -16,6 +16,8 @@ void MainLogic::ShowBusy(const char* activity) {
     view_.SetVisible(Ctl::stsBar, false);
     view_.SetVisible(Ctl::stxCmd, true);
     view_.SetVisible(Ctl::stxAdres, true);
+    view_.SetText(Ctl::stxTime, "");
+    view_.SetVisible(Ctl::stxTime, true);
     ShowActivityNow(activity);
 }
 
@@ -25,6 +27,7 @@ void MainLogic::HideBusy() {
     view_.SetVisible(Ctl::stsBar, true);
     view_.SetVisible(Ctl::stxCmd, false);
     view_.SetVisible(Ctl::stxAdres, false);
+    view_.SetVisible(Ctl::stxTime, false);
     view_.SetBusyCursor(false);
 }
 
@@ -35,6 +38,10 @@ void MainLogic::RunCommand(const Command& command) {
     result_.clear();
     refused_.clear();
     error_.clear();
+    const bool windowed = command.entry == &DeviceLayer::WriteDevice || command.entry == &DeviceLayer::VerifyDevice;
+    const Span span = CommandSpan(windowed);
+    commandStart_ = hardware_.timer.Now();
+    progress_.Start(commandStart_, span.first, span.count);
     view_.HoldControls(true);
     view_.RunOffThread(
         [this, command] {
@@ -66,7 +73,7 @@ void MainLogic::CommandEnded(const Command& command) {
     if (stop_.Signal()) return;  // the program is ending; nobody is there to read a box
     stop_.Clear();
     if (!error_.empty()) {
-        view_.MessageBox(error_, command.title, Box::Error);
+        view_.MessageBox(Told(error_), command.title, Box::Error);
         return;
     }
     if (!refused_.empty()) {
@@ -76,13 +83,13 @@ void MainLogic::CommandEnded(const Command& command) {
     const std::string& result = result_;
     const bool ok = result == device::kResultOk;
     if (stopped && !ok) {  // where it stopped and what the chip is left as
-        view_.MessageBox(result, command.title, Box::Warning);
+        view_.MessageBox(Told(result), command.title, Box::Warning);
         return;
     }
     switch (command.outcome) {
         case Outcome::Read:
             if (!ok) {  // nothing was read: the buffer still stands for its file
-                view_.MessageBox(result, command.title, Box::Warning);
+                view_.MessageBox(Told(result), command.title, Box::Warning);
                 break;
             }
             RememberFolder();
@@ -90,15 +97,15 @@ void MainLogic::CommandEnded(const Command& command) {
             RefreshFileLabel();
             RefreshGrid();
             ShowChecksum();
-            view_.MessageBox("Data Reading Complete", command.title, Box::Information);
+            view_.MessageBox(Told("Data Reading Complete"), command.title, Box::Information);
             break;
-        case Outcome::Report: view_.MessageBox(result, command.title, Box::Information); break;
+        case Outcome::Report: view_.MessageBox(Told(result), command.title, Box::Information); break;
         case Outcome::Checked:
         case Outcome::Written:
             if (!ok)
-                view_.MessageBox(result, command.title, command.failure);
+                view_.MessageBox(Told(result), command.title, command.failure);
             else
-                view_.MessageBox(command.outcome == Outcome::Written ? WriteSuccessText() : command.success,
+                view_.MessageBox(Told(command.outcome == Outcome::Written ? WriteSuccessText() : command.success),
                                  command.title, Box::Information);
             break;
     }
@@ -123,11 +130,22 @@ bool MainLogic::AskToStop() {
 }
 
 void MainLogic::ShowProgress(uint16_t progressAddress) {
-    view_.OnViewThread([this, text = device::Hex4(progressAddress)] { view_.SetText(Ctl::stxAdres, text); });
+    std::string times = progress_.At(progressAddress, hardware_.timer.Now());
+    if (hardware_.bench) times += "   (a board's time, as the bench estimates it)";
+    view_.OnViewThread([this, address = device::Hex4(progressAddress), times = std::move(times)] {
+        view_.SetText(Ctl::stxAdres, address);
+        view_.SetText(Ctl::stxTime, times);
+    });
 }
 
 void MainLogic::ShowActivity(std::string_view word) {
+    progress_.NewPass(hardware_.timer.Now());
     view_.OnViewThread([this, text = std::string(word)] { ShowActivityNow(text); });
+}
+
+std::string MainLogic::Told(const std::string& text) const {
+    if (!hardware_.bench) return text;
+    return text + "\n\n" + BoardTimeText(hardware_.timer.Now() - commandStart_, hardware_.port.AccessNanoseconds());
 }
 
 void MainLogic::ShowActivityNow(std::string_view word) {

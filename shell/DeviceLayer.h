@@ -45,6 +45,8 @@ struct Hardware {
     // The parallel ports the kernel lists besides the three standard ones:
     // port cards, offered in the Port menu.
     std::vector<io::Parport> cards = {};
+    // The virtual bench: its clock's times are its estimate of a board's.
+    bool bench = false;
 };
 
 }  // namespace shell

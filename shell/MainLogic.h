@@ -19,6 +19,7 @@
 #include "shell/BufferDialogs.h"
 #include "shell/DeviceLayer.h"
 #include "shell/MainView.h"
+#include "shell/ProgressText.h"
 #include "shell/Settings.h"
 
 namespace shell {
@@ -132,6 +133,15 @@ protected:
     // buffer from 0000 to the chip's end; empty for one whose address window
     // says which part of the buffer they take.
     virtual std::string WholeDeviceName() const { return {}; }
+    // The device addresses a command's passes cover, first and count: the
+    // whole device, or for Write and Verify (`windowed`) the address window.
+    struct Span {
+        uint32_t first, count;
+    };
+    virtual Span CommandSpan(bool windowed) const {
+        (void)windowed;
+        return {0, state_.DeviceSize};
+    }
 
     // The start-up board values, then the timer prepared and the board put
     // at rest where the port can be had (otherwise the first command does it).
@@ -170,6 +180,8 @@ private:
     void ShowActivity(std::string_view word) override;
     bool StopRequested() const override { return stop_.Requested(); }
     void ShowActivityNow(std::string_view word);
+    // What a window shows of the command and the bench's estimate after it.
+    std::string Told(const std::string& text) const;
 
     // The frame's parts on the window's thread: the busy display while the
     // port is had, and the end of the command.
@@ -203,6 +215,8 @@ private:
     std::function<void()> endPending_;       // the command ended while the stop question was open
     // What the command's thread leaves for the window's, read once it has ended.
     std::string result_, refused_, error_;
+    PassProgress progress_;    // how far the command has come, and its times
+    uint64_t commandStart_ = 0;
     device::BoardReport report_{device::BoardFinding::NoAccess, {}};
     EditBufferDialog editDialog_{state_.DataBuffer};
     FillBufferDialog fillDialog_{state_.DataBuffer};

@@ -13,7 +13,7 @@ namespace shell {
 
 // Controls the logic reads or changes. Names are those of the window.
 enum class Ctl {
-    stxCkSum, stxCmd, stxAdres, stsBar, strGrid,
+    stxCkSum, stxCmd, stxAdres, stxTime, stsBar, strGrid,
     cboType, cboWriteDelay,
     mnuPortLpt1, mnuPortLpt2, mnuPortLpt3,
     chkLB1, chkLB2, chkLB3, chkISP,

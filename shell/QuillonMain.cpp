@@ -33,6 +33,11 @@ void QuillonMain::TakeSecondSetting(uint8_t value) {
 
 uint16_t QuillonMain::DeviceTypeCount() const { return static_cast<uint16_t>(eeprom::Catalogue().size()); }
 
+MainLogic::Span QuillonMain::CommandSpan(bool windowed) const {
+    if (!windowed || state_.BufferEnd < state_.BufferStart) return MainLogic::CommandSpan(windowed);
+    return {state_.DeviceStart, static_cast<uint32_t>(state_.BufferEnd - state_.BufferStart) + 1u};
+}
+
 void QuillonMain::InitialRefresh() {
     RefreshFileLabel();
     SetAddressLimits();

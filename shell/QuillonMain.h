@@ -33,6 +33,7 @@ protected:
     uint8_t SecondSetting() const override;
     void TakeSecondSetting(uint8_t value) override;
     uint16_t DeviceTypeCount() const override;
+    Span CommandSpan(bool windowed) const override;
     std::string_view ProgramName() const override { return "Quillon"; }
 
 private:

@@ -17,8 +17,9 @@ struct Program {
     FakeMainView view;
     sim::BenchBoard board;
     Logic logic;
-    explicit Program(bool create = true, shell::DeviceLayer* device = nullptr, std::vector<io::Parport> cards = {})
-        : logic(state, view, {board.bench, board.timer, board.board, device, std::move(cards)},
+    explicit Program(bool create = true, shell::DeviceLayer* device = nullptr, std::vector<io::Parport> cards = {},
+                     bool bench = false)
+        : logic(state, view, {board.bench, board.timer, board.board, device, std::move(cards), bench},
                 shell::SettingsLocation("Program.set", {folder.path()})) {
         if (create) logic.FormCreate();
     }

@@ -461,5 +461,67 @@ TEST(CommandFrame, WriteAndVerifyAskBeforeLeavingOutDataBeyondTheChip) {
     }
 }
 
+// A device whose pass reports 16 blocks, each a second of the bench's time.
+struct PacedDevice : shell::DeviceLayer {
+    sim::Bench* bench = nullptr;
+    uint16_t first = 0;
+    std::string Pass(device::ProgressSink& progress) {
+        for (uint16_t block = 0; block < 16; ++block) {
+            bench->WaitUntil(bench->Now() + 1'000'000'000);
+            progress.ShowProgress(static_cast<uint16_t>(first + block * 256 + 0xFF));
+        }
+        return "OK";
+    }
+    std::string BlankCheckDevice(device::ProgressSink& p) override { return Pass(p); }
+    std::string ReadDevice(device::ProgressSink& p) override { return Pass(p); }
+    std::string WriteDevice(device::ProgressSink& p) override { return Pass(p); }
+    std::string VerifyDevice(device::ProgressSink& p) override { return Pass(p); }
+    void BoardIdle() override {}
+};
+
+// While a command runs the window shows how far its pass has come, the time
+// since the command began and the time the pass still needs; on the bench
+// these are its estimate of a board's, and the command's end says what a
+// board would have taken. Quillon's Write and Verify count the address window.
+TEST(CommandFrame, TheProgressShowsThePercentageAndTheTimes) {
+    for (const bool bench : {false, true}) {
+        PacedDevice device;
+        Corvina p(false, &device, {}, bench);
+        device.bench = &p.board.bench;
+        p.logic.FormCreate();
+        std::vector<std::string> times;
+        p.view.onText = [&](Ctl ctl, const std::string& text) {
+            if (ctl == Ctl::stxTime && !text.empty()) times.push_back(text);
+        };
+        p.logic.cmdBlankChkClick();  // the 89C51's 4 KB: 16 blocks
+        const std::string marked = bench ? "   (a board's time, as the bench estimates it)" : "";
+        ASSERT_EQ(times.size(), 16u);
+        EXPECT_EQ(times[0], "6 %   0:01 gone   0:15 to go" + marked);
+        EXPECT_EQ(times[7], "50 %   0:08 gone   0:08 to go" + marked);
+        EXPECT_EQ(times[15], "100 %   0:16 gone" + marked);
+        ASSERT_EQ(p.view.boxes.size(), 1u);
+        EXPECT_EQ(p.view.boxes[0].text,
+                  bench ? "Blank Check O.K\n\nOn a board this takes about 16.0 s, as the bench estimates it at 1 µs per "
+                          "port access."
+                        : "Blank Check O.K");
+        EXPECT_FALSE(p.view.Visible(Ctl::stxTime)) << "gone with the command";
+    }
+
+    PacedDevice device;
+    Quillon q(false, &device);
+    device.bench = &q.board.bench;
+    q.logic.FormCreate();
+    q.state.BufferStart = 0x100;
+    q.state.BufferEnd = 0x10FF;  // 4 KB of the buffer
+    q.state.DeviceStart = 0x1000;
+    device.first = 0x1000;
+    std::string last;
+    q.view.onText = [&](Ctl ctl, const std::string& text) {
+        if (ctl == Ctl::stxTime) last = text;
+    };
+    q.logic.cmdVerifyClick();
+    EXPECT_EQ(last, "100 %   0:16 gone") << "the window's 4 KB, not the 28C64's 8";
+}
+
 }  // namespace
 }  // namespace test

@@ -73,7 +73,9 @@ struct XServer {
     XServer() {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) return;
-        pid = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, -1, ends[1]);
+        // -noreset: a server whose last client leaves resets, and refuses the next one meanwhile.
+        pid = Spawn({"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, -1,
+                    ends[1]);
         close(ends[1]);
         std::string number;
         pollfd ready{ends[0], POLLIN, 0};

@@ -8,7 +8,7 @@ build=$1
 out=$2
 mkdir -p "$out"
 display=:$((90 + RANDOM % 9))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp &
+Xvfb "$display" -noreset -screen 0 1024x768x24 -nolisten tcp &
 xvfb=$!
 scratch=$(mktemp -d)
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$scratch"' EXIT

@@ -20,6 +20,7 @@
 #include "programs/cli/ImageFiles.h"
 #include "programs/cli/ProgressBar.h"
 #include "shell/AtomicFile.h"
+#include "shell/ProgressText.h"
 #include "sim/Vcd.h"
 
 namespace cli {
@@ -99,7 +100,7 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
     const auto benchTime = [&] {
         if (board.bench && !choice.quiet)
             out << "Time on real hardware, as the bench estimates it at " +
-                       programs::AccessTimeText(board.bench->AccessNanoseconds()) + " per port access: "
+                       shell::AccessTimeText(board.bench->AccessNanoseconds()) + " per port access: "
                 << Seconds(board.bench->Now() - startedAt) << "\n";
     };
 

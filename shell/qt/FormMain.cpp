@@ -186,6 +186,14 @@ void TfrmMain::BuildControls(const MainWindowLayout& layout) {
     stxAdres->setStyleSheet("QLabel { color: #00FF00; background: black; }");
     stxAdres->hide();
     Register(Ctl::stxAdres, stxAdres);
+
+    // Where the status bar's first panel is while no command runs: how far it has come, and its times.
+    auto* stxTime = new QLabel(c);
+    stxTime->setObjectName("stxTime");
+    stxTime->setGeometry(4, kClientHeight - 23, 450, 20);
+    stxTime->setFont(PixelFont("Arial", 12, true));
+    stxTime->hide();
+    Register(Ctl::stxTime, stxTime);
 }
 
 void TfrmMain::BuildStatusBar(const MainWindowLayout& layout) {
