@@ -66,6 +66,7 @@ public:
     void StartUpBoard() override { device_.StartUpBoard(); }
     void BoardIdle() override { device_.BoardIdle(); }
     void RestAtStart() override { device_.RestAtStart(); }
+    const device::SocketWalk* LinesOfSocket() const override { return device_.LinesOfSocket(); }
 
     // The chip model of that name, made when first asked for; nullptr for a name the bench has no model of.
     Model* Chip(std::string_view name);

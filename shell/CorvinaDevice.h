@@ -20,6 +20,7 @@ public:
     std::string ReadSignature(device::ProgressSink& progress) override;
     void StartUpBoard() override;
     void BoardIdle() override;
+    const device::SocketWalk* LinesOfSocket() const override;
 
 private:
     CorvinaState& state_;
