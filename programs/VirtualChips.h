@@ -10,6 +10,9 @@
 // A kind names its chip model and what persists of it (Chip, State with its
 // memory), the part of a device type (ChipOf), its rest file (kRest) and that
 // file's text (RestText, TakeRestText).
+//
+// A chip sits in the bench's socket only while an entry runs on it: the board
+// tests, which ask for an empty socket, find it empty.
 #pragma once
 
 #include <filesystem>
@@ -108,6 +111,10 @@ std::string VirtualChips<Kind>::Run(Entry entry, device::ProgressSink& progress)
     if (rest && !Kind::TakeRestText(*rest, *chip, loaded)) return files.RestNotTaken();
     chip->State() = loaded;
     bench_.Insert(chip);
+    struct TakenOut {
+        sim::Bench& bench;
+        ~TakenOut() { bench.Insert(nullptr); }
+    } takenOut{bench_};
     // Only the files whose part changed are replaced.
     const auto save = [&] {
         const State& now = chip->State();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "device/BoardSelfTest.h"
+#include "device/LineTest.h"
 #include "device/PortSession.h"
 #include "device/Progress.h"
 #include "device/Stop.h"
@@ -36,7 +37,7 @@ inline constexpr const char* kHexFilter = "Hex File (*.hex)|*.hex|All Files (*.*
 // Open also offers the .ihx files of SDCC, the usual 8051 compiler.
 inline constexpr const char* kOpenFilter = "Hex File (*.hex)|*.hex|SDCC Hex File (*.ihx)|*.ihx|All Files (*.*)|*.*";
 
-class MainLogic : private device::ProgressSink {
+class MainLogic : private device::ProgressSink, private device::LineView {
 public:
     MainLogic(AppState& state, MainView& view, Hardware hardware, SettingsLocation settings)
         : state_(state), view_(view), hardware_(hardware), settings_(std::move(settings)),
@@ -79,6 +80,11 @@ public:
     void mnuPortCardClick(size_t index);
     // The board self-test on the selected port; its report in a box.
     void mnuPortTestBoardClick();
+    // The socket line test on the selected port, over the socket of the
+    // selected device: its dialog shows each step, its buttons answer through
+    // LineTestAnswer, from the window's thread; its report in a box.
+    void mnuPortTestLinesClick();
+    void LineTestAnswer(device::LineAnswer answer) { lineAnswers_.Put(answer); }
     void mnuHelpAboutClick();
     void sbtAboutClick() { mnuHelpAboutClick(); }
     virtual void cboTypeChange() = 0;
@@ -172,6 +178,9 @@ private:
     void HideBusy();
     void CommandEnded(const Command& command);
     void BoardTestEnded();
+    // The line test's screens, from the walk's thread.
+    void Show(const device::LineScreen& screen) override;
+    void LineTestEnded();
 
     void SelectPort(size_t index);
     // Open's reading of the file at `path` into the buffer, and what it tells.
@@ -195,6 +204,8 @@ private:
     // What the command's thread leaves for the window's, read once it has ended.
     std::string result_, refused_, error_;
     device::BoardReport report_{device::BoardFinding::NoAccess, {}};
+    device::AnswerQueue lineAnswers_;
+    device::LineTestReport lineReport_{device::LineTestReport::End::NoPort, {}};
     EditBufferDialog editDialog_{state_.DataBuffer};
     FillBufferDialog fillDialog_{state_.DataBuffer};
 };

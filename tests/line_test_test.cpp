@@ -3,7 +3,8 @@
 // holds exactly the line its table names at the level it names, read by a
 // meter on the bench's lines that knows the board's wiring on its own; the
 // board rests between steps, after the last and after every kind of stop;
-// Back goes back; and the answers reach the walk across threads.
+// Back goes back; the answers reach the walk across threads; and the window's
+// logic runs it off its thread and reports it in a box.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "FakeMainView.h"
 #include "SocketMeter.h"
 #include "TempFolder.h"
 #include "device/HexText.h"
@@ -26,7 +28,9 @@
 #include "flash/FlashSocket.h"
 #include "flash/FlashSocketWalks.h"
 #include "shell/CorvinaDevice.h"
+#include "shell/CorvinaMain.h"
 #include "shell/QuillonDevice.h"
+#include "shell/QuillonMain.h"
 #include "sim/BenchBoard.h"
 
 namespace test {
@@ -326,6 +330,99 @@ TEST(AnswerQueue, AnswersCrossThreadsAndTheStopEndsTheWait) {
     queue.Put(LineAnswer::Stop);
     queue.Clear();
     EXPECT_EQ(queue.Await(std::chrono::steady_clock::now() + 20ms, stop), std::nullopt) << "a cleared queue holds none";
+}
+
+// The window's logic on a fake view with the program's own device layer on the bench.
+template <class State, class Device, class Logic>
+struct Window {
+    TempFolder folder;
+    State state;
+    FakeMainView view;
+    sim::BenchBoard board;
+    Device device{state, board.board};
+    Logic logic{state, view, {board.bench, board.timer, board.board, &device},
+                shell::SettingsLocation("Program.set", {folder.path()})};
+    Window() { logic.FormCreate(); }
+};
+
+using CorvinaWindow = Window<shell::CorvinaState, shell::CorvinaDevice, shell::CorvinaMain>;
+using QuillonWindow = Window<shell::QuillonState, shell::QuillonDevice, shell::QuillonMain>;
+
+template <class W>
+void ExpectWindowWalk(W& w, const device::SocketWalk& walk) {
+    std::vector<std::optional<size_t>> seen;
+    w.view.onLineScreen = [&](const LineScreen& screen) {
+        seen.push_back(screen.step);
+        EXPECT_TRUE(w.logic.Busy());
+        EXPECT_TRUE(w.view.controlsHeld);
+        w.logic.LineTestAnswer(LineAnswer::Next);
+    };
+    w.logic.mnuPortTestLinesClick();
+    ASSERT_FALSE(w.view.lineScreens.empty());
+    EXPECT_EQ(w.view.lineScreens[0].walk, &walk);
+    EXPECT_EQ(seen.size(), walk.steps.size() + 1);
+    EXPECT_EQ(w.view.lineScreensClosed, 1);
+    EXPECT_EQ(w.view.boxes, (std::vector<ShownBox>{
+                                {"Every line of " + std::string(walk.socket) +
+                                     " was held in turn. The board is at rest, with the socket's supply off.",
+                                 "TEST SOCKET LINES", Box::Information}}));
+    EXPECT_FALSE(w.logic.Busy());
+    EXPECT_FALSE(w.view.controlsHeld);
+    EXPECT_FALSE(w.board.bench.Lines().SupplyOn());
+    EXPECT_EQ(w.board.bench.UnclaimedAccesses(), 0u);
+}
+
+TEST(LineTestWindow, TheDialogWalksTheSocketOfTheSelectedDevice) {
+    CorvinaWindow corvina;
+    ExpectWindowWalk(corvina, flash::FortyPinWalk());
+    CorvinaWindow small;
+    small.state.DeviceType = 5;  // 89C2051
+    ExpectWindowWalk(small, flash::TwentyPinWalk());
+    EXPECT_EQ(small.board.bench.Lines().addressHigh, 0x02) << "the 20-pin socket's rest: the reset held";
+    QuillonWindow quillon;
+    ExpectWindowWalk(quillon, eeprom::SocketWalk());
+}
+
+// Stop in the dialog: a warning box with where it stopped. A signal: no box,
+// the window closes once the board is at rest.
+TEST(LineTestWindow, StopAndSignalEndTheWalkAtRest) {
+    for (const bool signal : {false, true}) {
+        QuillonWindow w;
+        w.view.onLineScreen = [&](const LineScreen& screen) {
+            if (screen.step != 4u) return w.logic.LineTestAnswer(LineAnswer::Next);
+            if (signal)
+                w.logic.Stop().Request(SIGTERM);
+            else
+                w.logic.LineTestAnswer(LineAnswer::Stop);
+        };
+        w.logic.mnuPortTestLinesClick();
+        EXPECT_EQ(w.view.lineScreens.size(), 6u);
+        EXPECT_EQ(w.view.lineScreensClosed, 1);
+        if (signal) {
+            EXPECT_TRUE(w.view.boxes.empty()) << "the program is ending";
+        } else {
+            EXPECT_EQ(w.view.boxes,
+                      (std::vector<ShownBox>{{"The line test was stopped at step 5 of 27 (pin 7, A3). The board is at "
+                                              "rest, with the socket's supply off.",
+                                              "TEST SOCKET LINES", Box::Warning}}));
+        }
+        EXPECT_FALSE(w.logic.Busy());
+        EXPECT_FALSE(w.board.bench.Lines().bus);
+        EXPECT_EQ(w.board.bench.Lines().addressLow, 0);
+    }
+}
+
+// While a command runs the line test is refused, as every other handler.
+TEST(LineTestWindow, RefusedWhileACommandRuns) {
+    QuillonWindow w;
+    int nested = 0;
+    w.view.onLineScreen = [&](const LineScreen&) {
+        if (++nested == 1) w.logic.mnuPortTestLinesClick();
+        w.logic.LineTestAnswer(LineAnswer::Stop);
+    };
+    w.logic.mnuPortTestLinesClick();
+    EXPECT_EQ(nested, 1) << "the second test did not start";
+    EXPECT_EQ(w.view.commandsRun, 1);
 }
 
 }  // namespace

@@ -70,6 +70,21 @@ TEST(VirtualChips, EveryDeviceHasAChipModelOfItsSize) {
     }
 }
 
+// A chip sits in the bench's socket only while a command runs on it: the
+// board tests, which ask for an empty socket, find it empty.
+TEST(VirtualChips, TheChipLeavesTheSocketAfterEachCommand) {
+    TempFolder data;
+    SimCorvina sim(data.path() / "corvina-sim");
+    sim.Choose(AT89C2051);
+    const sim::SocketChip* seated = nullptr;
+    sim.view.onText = [&](Ctl, const std::string&) {
+        if (!seated) seated = sim.program.board.bench.Inserted();
+    };
+    EXPECT_EQ(sim.Run(&shell::CorvinaMain::cmdReadClick), (ShownBox{"Data Reading Complete", "READ", Box::Information}));
+    EXPECT_EQ(seated, sim.chips.Chip("89C2051")) << "in the socket while the command ran";
+    EXPECT_EQ(sim.program.board.bench.Inserted(), nullptr) << "out of it afterwards";
+}
+
 TEST(VirtualChips, WithoutFilesTheChipIsFreshAndNothingIsWritten) {
     TempFolder data;
     const fs::path folder = data.path() / "corvina-sim";
