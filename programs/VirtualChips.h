@@ -54,7 +54,7 @@ public:
         std::filesystem::create_directories(folder_, error);
         if (!folder_.empty() && std::filesystem::is_directory(folder_, error))
             bench_.ShareAs(ChipsLockPath(folder_));  // one command at a time on these chips, whichever program runs it
-        bench_.KeepLinesIn(&lines_);
+        if (!folder_.empty()) bench_.KeepLinesIn(&lines_);  // never beside whatever folder the program runs in
     }
     ~VirtualChips() override { bench_.KeepLinesIn(nullptr); }
     VirtualChips(const VirtualChips&) = delete;

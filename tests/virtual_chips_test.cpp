@@ -304,6 +304,14 @@ TEST(VirtualChips, TheFolderIsTheUsersDataFolder) {
 }
 
 TEST(VirtualChips, WithoutAFolderNoCommandRuns) {
+    // Nothing is left in the folder the program runs in, the lines file neither.
+    TempFolder here;
+    const fs::path before = fs::current_path();
+    fs::current_path(here.path());
+    struct Back {
+        fs::path to;
+        ~Back() { fs::current_path(to); }
+    } back{before};
     SimCorvina sim(fs::path{});
     sim.Choose(AT89C2051);
     SupplyWatch supply;
@@ -313,6 +321,7 @@ TEST(VirtualChips, WithoutAFolderNoCommandRuns) {
               "The command did not run.");
     sim.program.board.bench.Watch(nullptr);
     EXPECT_TRUE(supply.powerUps.empty());
+    EXPECT_TRUE(fs::is_empty(here.path())) << "nothing was made here";
 }
 
 }  // namespace
