@@ -63,6 +63,15 @@ struct LineStep {
     std::optional<PinLevel> follows = std::nullopt;  // a pin that comes along on the board (EA/VPP with VCC)
 };
 
+// Every bit a table names is one the board has: the port's control bits
+// 0-2 reach the sockets, the registers have eight.
+constexpr bool BitsOnTheBoard(std::span<const LineStep> steps) {
+    const auto valid = [](const RegisterBit& b) { return b.bit < (b.source == Source::ControlPort ? 3 : 8); };
+    for (const LineStep& step : steps)
+        if (!valid(step.drives) || (step.needs && !valid(*step.needs))) return false;
+    return true;
+}
+
 struct SocketWalk {
     std::string_view socket;                 // "the 40-pin socket"
     std::span<const std::string_view> pins;  // the chip's pin names, pin 1 first, for the drawing

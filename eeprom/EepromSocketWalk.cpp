@@ -57,6 +57,8 @@ constexpr LineStep kSteps[] = {
     {{27, "/WE", k5}, k0, {Source::ControlPort, 0, false}},
 };
 
+static_assert(device::BitsOnTheBoard(kSteps));
+
 constexpr device::SocketWalk kWalk{"the 28-pin socket", kPins, 14, kSteps};
 
 }  // namespace

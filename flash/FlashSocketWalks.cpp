@@ -107,6 +107,8 @@ constexpr LineStep kTwentySteps[] = {
     {{6, "P3.2/PROG", k5}, k0, kProgHigh},
 };
 
+static_assert(device::BitsOnTheBoard(kFortySteps) && device::BitsOnTheBoard(kTwentySteps));
+
 constexpr device::SocketWalk kFortyPinWalk{
     "the 40-pin socket", kFortyPins, 20, kFortySteps,
     "The 20-pin socket has a walk of its own, with a 20-pin device chosen (89C1051, 89C1051U, 89C2051, 89C4051)."};
