@@ -30,6 +30,7 @@ public:
     // requested while a command waits for the board or the port ends the wait,
     // and the command does not begin. The session has its own until given one.
     void StopOn(StopRequest* stop) { stop_ = stop; }
+    const StopRequest& Stopping() const { return stop_ ? *stop_ : ownStop_; }
 
     // Start-up: the board at rest, when the port can be had at once;
     // otherwise quietly nothing, and the first command does it.

@@ -10,6 +10,9 @@
 // A kind names its chip model and what persists of it (Chip, State with its
 // memory), the part of a device type (ChipOf), its rest file (kRest) and that
 // file's text (RestText, TakeRestText).
+//
+// A chip sits in the bench's socket only while an entry runs on it: the board
+// tests, which ask for an empty socket, find it empty.
 #pragma once
 
 #include <filesystem>
@@ -51,7 +54,7 @@ public:
         std::filesystem::create_directories(folder_, error);
         if (!folder_.empty() && std::filesystem::is_directory(folder_, error))
             bench_.ShareAs(ChipsLockPath(folder_));  // one command at a time on these chips, whichever program runs it
-        bench_.KeepLinesIn(&lines_);
+        if (!folder_.empty()) bench_.KeepLinesIn(&lines_);  // never beside whatever folder the program runs in
     }
     ~VirtualChips() override { bench_.KeepLinesIn(nullptr); }
     VirtualChips(const VirtualChips&) = delete;
@@ -66,6 +69,7 @@ public:
     void StartUpBoard() override { device_.StartUpBoard(); }
     void BoardIdle() override { device_.BoardIdle(); }
     void RestAtStart() override { device_.RestAtStart(); }
+    const device::SocketWalk* LinesOfSocket() const override { return device_.LinesOfSocket(); }
 
     // The chip model of that name, made when first asked for; nullptr for a name the bench has no model of.
     Model* Chip(std::string_view name);
@@ -107,6 +111,10 @@ std::string VirtualChips<Kind>::Run(Entry entry, device::ProgressSink& progress)
     if (rest && !Kind::TakeRestText(*rest, *chip, loaded)) return files.RestNotTaken();
     chip->State() = loaded;
     bench_.Insert(chip);
+    struct TakenOut {
+        sim::Bench& bench;
+        ~TakenOut() { bench.Insert(nullptr); }
+    } takenOut{bench_};
     // Only the files whose part changed are replaced.
     const auto save = [&] {
         const State& now = chip->State();

@@ -4,6 +4,7 @@
 
 #include "device/BoardSelfTest.h"
 #include "device/HexText.h"
+#include "device/LineTest.h"
 #include "device/Outcome.h"
 #include "shell/MainLogic.h"
 
@@ -207,6 +208,42 @@ void MainLogic::BoardTestEnded() {
     if (stop_.Signal()) return;  // the program is ending
     stop_.Clear();
     view_.MessageBox(report_.text, "TEST BOARD", report_.Passed() ? Box::Information : Box::Error);
+}
+
+void MainLogic::mnuPortTestLinesClick() {
+    if (Refused() || !hardware_.device) return;
+    const device::SocketWalk* walk = hardware_.device->LinesOfSocket();
+    if (!walk) return;
+    busy_ = true;
+    view_.HoldControls(true);
+    lineAnswers_.Clear();  // the last test's late presses
+    view_.RunOffThread(
+        [this, walk] {
+            lineReport_ = device::RunLineTest(session_, hardware_.board, state_.PortBase,
+                                              [this] { hardware_.device->BoardIdle(); }, *walk, lineAnswers_, *this);
+        },
+        [this] { LineTestEnded(); });
+}
+
+void MainLogic::Show(const device::LineScreen& screen) {
+    view_.OnViewThread([this, screen] { view_.ShowLineScreen(screen); });
+}
+
+void MainLogic::LineTestEnded() {
+    if (asking_) {
+        endPending_ = [this] { LineTestEnded(); };
+        view_.DismissQuestion();
+        return;
+    }
+    view_.CloseLineScreen();
+    view_.HoldControls(false);
+    busy_ = false;
+    if (stop_.Signal()) return;  // the program is ending
+    stop_.Clear();
+    using End = device::LineTestReport::End;
+    const End end = lineReport_.end;
+    view_.MessageBox(lineReport_.text, "TEST SOCKET LINES",
+                     end == End::Walked ? Box::Information : end == End::NoPort ? Box::Error : Box::Warning);
 }
 
 void MainLogic::PrepareBoard() {

@@ -2,6 +2,7 @@
 #include "shell/CorvinaDevice.h"
 
 #include "flash/FlashEntries.h"
+#include "flash/FlashSocketWalks.h"
 
 namespace shell {
 namespace {
@@ -39,5 +40,7 @@ std::string CorvinaDevice::EraseDevice(device::ProgressSink& progress) {
 void CorvinaDevice::StartUpBoard() { flash::StartUpBoard(board_); }
 
 void CorvinaDevice::BoardIdle() { flash::BoardIdle(socket_, state_.DeviceType); }
+
+const device::SocketWalk* CorvinaDevice::LinesOfSocket() const { return &flash::SocketWalkFor(state_.DeviceType); }
 
 }  // namespace shell

@@ -21,6 +21,7 @@ public:
     std::string EraseDevice(device::ProgressSink& progress) override;
     void StartUpBoard() override;
     void BoardIdle() override;
+    const device::SocketWalk* LinesOfSocket() const override;
 
 private:
     CorvinaState& state_;

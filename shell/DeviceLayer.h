@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "device/LineTest.h"
 #include "device/Progress.h"
 #include "io/Parports.h"
 #include "io/PortIo.h"
@@ -33,6 +34,9 @@ public:
     virtual void BoardIdle() = 0;
     // The first rest after start-up.
     virtual void RestAtStart() { BoardIdle(); }
+    // The line test's walk over the socket of the selected device; none for a
+    // board without one.
+    virtual const device::SocketWalk* LinesOfSocket() const { return nullptr; }
 };
 
 // The board side of a program: the port back end, the timer and the board

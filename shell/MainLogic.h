@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "device/BoardSelfTest.h"
+#include "device/LineTest.h"
 #include "device/PortSession.h"
 #include "device/Progress.h"
 #include "device/Stop.h"
@@ -40,7 +41,7 @@ inline constexpr const char* kImageFilter =
     "S-Record File (*.s19 *.s28 *.s37 *.srec *.mot)|*.s19;*.s28;*.s37;*.srec;*.mot|Raw Image (*.bin)|*.bin|"
     "All Files (*.*)|*.*";
 
-class MainLogic : private device::ProgressSink {
+class MainLogic : private device::ProgressSink, private device::LineView {
 public:
     MainLogic(AppState& state, MainView& view, Hardware hardware, SettingsLocation settings)
         : state_(state), view_(view), hardware_(hardware), settings_(std::move(settings)),
@@ -83,6 +84,11 @@ public:
     void mnuPortCardClick(size_t index);
     // The board self-test on the selected port; its report in a box.
     void mnuPortTestBoardClick();
+    // The socket line test on the selected port, over the socket of the
+    // selected device: its dialog shows each step, its buttons answer through
+    // LineTestAnswer, from the window's thread; its report in a box.
+    void mnuPortTestLinesClick();
+    void LineTestAnswer(device::LineAnswer answer) { lineAnswers_.Put(answer); }
     void mnuHelpAboutClick();
     void sbtAboutClick() { mnuHelpAboutClick(); }
     virtual void cboTypeChange() = 0;
@@ -189,6 +195,9 @@ private:
     void HideBusy();
     void CommandEnded(const Command& command);
     void BoardTestEnded();
+    // The line test's screens, from the walk's thread.
+    void Show(const device::LineScreen& screen) override;
+    void LineTestEnded();
 
     void SelectPort(size_t index);
     // Open's reading of the file at `path` into the buffer, and what it tells.
@@ -218,6 +227,8 @@ private:
     PassProgress progress_;    // how far the command has come, and its times
     uint64_t commandStart_ = 0;
     device::BoardReport report_{device::BoardFinding::NoAccess, {}};
+    device::AnswerQueue lineAnswers_;
+    device::LineTestReport lineReport_{device::LineTestReport::End::NoPort, {}};
     EditBufferDialog editDialog_{state_.DataBuffer};
     FillBufferDialog fillDialog_{state_.DataBuffer};
 };

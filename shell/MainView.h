@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "device/LineTest.h"
+
 namespace shell {
 
 // Controls the logic reads or changes. Names are those of the window.
@@ -85,6 +87,13 @@ public:
     // The question whether to stop, if it is open, is closed as No: the
     // command it asked about has ended.
     virtual void DismissQuestion() = 0;
+
+    // The socket line test's dialog, with the socket drawn and the step's pin
+    // marked: opened at the first screen, brought to each next one. Its Next,
+    // Back and Stop (Esc and its close box too) go to MainLogic::LineTestAnswer.
+    virtual void ShowLineScreen(const device::LineScreen& screen) = 0;
+    // The test has ended: the dialog closes, answering nothing.
+    virtual void CloseLineScreen() = 0;
 };
 
 }  // namespace shell

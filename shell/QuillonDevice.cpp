@@ -2,6 +2,7 @@
 #include "shell/QuillonDevice.h"
 
 #include "eeprom/EepromEntries.h"
+#include "eeprom/EepromSocketWalk.h"
 
 namespace shell {
 namespace {
@@ -38,5 +39,7 @@ void QuillonDevice::StartUpBoard() { eeprom::StartUpBoard(board_); }
 void QuillonDevice::BoardIdle() { eeprom::BoardIdle(socket_); }
 
 void QuillonDevice::RestAtStart() { eeprom::RestAtStart(socket_); }
+
+const device::SocketWalk* QuillonDevice::LinesOfSocket() const { return &eeprom::SocketWalk(); }
 
 }  // namespace shell

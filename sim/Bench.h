@@ -51,6 +51,7 @@ public:
     void RunInRealTime(bool on);
 
     void Insert(SocketChip* chip) { chip_ = chip; }
+    SocketChip* Inserted() const { return chip_; }
     // One observer of the socket lines (a waveform dump); nullptr for none.
     void Watch(SocketObserver* observer) { observer_ = observer; }
     // The file that keeps the socket's state as the board was last left; nullptr for none.

@@ -85,6 +85,11 @@ public:
     void OnViewThread(std::function<void()> update) override { update(); }
     void HoldControls(bool held) override { controlsHeld = held; }
     void DismissQuestion() override { ++questionsDismissed; }
+    void ShowLineScreen(const device::LineScreen& screen) override {
+        lineScreens.push_back(screen);
+        if (onLineScreen) onLineScreen(screen);
+    }
+    void CloseLineScreen() override { ++lineScreensClosed; }
 
     std::string Cell(int col, int row) const { return Get(cells, std::pair{col, row}, std::string()); }
     bool Enabled(Ctl ctl) const { return Get(enabled, ctl, true); }
@@ -111,6 +116,9 @@ public:
     std::vector<Window> shown;
     std::function<void(Window)> onModal;   // what the user does in a modal window
     std::function<void(Ctl, const std::string&)> onText;  // what the user does while a text shows
+    std::vector<device::LineScreen> lineScreens;
+    int lineScreensClosed = 0;
+    std::function<void(const device::LineScreen&)> onLineScreen;  // what the user does at each
     std::optional<std::string> chosenFile;  // the file dialogs' answer; none is Cancel
     std::vector<std::string> dialogFolders;
 

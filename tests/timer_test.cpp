@@ -178,10 +178,11 @@ TEST(Timer, OnTheSystemClockNoWaitEndsEarlyAndNoTimerPortIsTouched) {
         board.ReadDataByte();
     }
     // The moments are taken inside the calls: a gap seen there is at least as long at the port.
-    for (size_t i = 0; i + 1 < port.moments.size(); ++i)
-        if (port.writes[i])
-            ASSERT_GE(port.moments[i + 1] - port.moments[i], std::chrono::nanoseconds(io::TicksToNanoseconds(1)))
-                << "after write " << i;
+    for (size_t i = 0; i + 1 < port.moments.size(); ++i) {
+        if (!port.writes[i]) continue;
+        ASSERT_GE(port.moments[i + 1] - port.moments[i], std::chrono::nanoseconds(io::TicksToNanoseconds(1)))
+            << "after write " << i;
+    }
     for (const uint16_t touched : port.ports) EXPECT_TRUE(touched >= 0x378 && touched <= 0x37A) << std::hex << touched;
 }
 

@@ -70,6 +70,21 @@ TEST(VirtualChips, EveryDeviceHasAChipModelOfItsSize) {
     }
 }
 
+// A chip sits in the bench's socket only while a command runs on it: the
+// board tests, which ask for an empty socket, find it empty.
+TEST(VirtualChips, TheChipLeavesTheSocketAfterEachCommand) {
+    TempFolder data;
+    SimCorvina sim(data.path() / "corvina-sim");
+    sim.Choose(AT89C2051);
+    const sim::SocketChip* seated = nullptr;
+    sim.view.onText = [&](Ctl, const std::string&) {
+        if (!seated) seated = sim.program.board.bench.Inserted();
+    };
+    EXPECT_EQ(sim.Run(&shell::CorvinaMain::cmdReadClick), (ShownBox{"Data Reading Complete", "READ", Box::Information}));
+    EXPECT_EQ(seated, sim.chips.Chip("89C2051")) << "in the socket while the command ran";
+    EXPECT_EQ(sim.program.board.bench.Inserted(), nullptr) << "out of it afterwards";
+}
+
 TEST(VirtualChips, WithoutFilesTheChipIsFreshAndNothingIsWritten) {
     TempFolder data;
     const fs::path folder = data.path() / "corvina-sim";
@@ -289,6 +304,14 @@ TEST(VirtualChips, TheFolderIsTheUsersDataFolder) {
 }
 
 TEST(VirtualChips, WithoutAFolderNoCommandRuns) {
+    // Nothing is left in the folder the program runs in, the lines file neither.
+    TempFolder here;
+    const fs::path before = fs::current_path();
+    fs::current_path(here.path());
+    struct Back {
+        fs::path to;
+        ~Back() { fs::current_path(to); }
+    } back{before};
     SimCorvina sim(fs::path{});
     sim.Choose(AT89C2051);
     SupplyWatch supply;
@@ -298,6 +321,7 @@ TEST(VirtualChips, WithoutAFolderNoCommandRuns) {
               "The command did not run.");
     sim.program.board.bench.Watch(nullptr);
     EXPECT_TRUE(supply.powerUps.empty());
+    EXPECT_TRUE(fs::is_empty(here.path())) << "nothing was made here";
 }
 
 }  // namespace

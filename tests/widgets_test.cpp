@@ -31,6 +31,7 @@
 #include "shell/qt/FormBufferDialogs.h"
 #include "shell/qt/FormAbout.h"
 #include "shell/qt/FormDeviceInfo.h"
+#include "shell/qt/FormLineTest.h"
 #include "shell/qt/FormMainCorvina.h"
 #include "shell/qt/FormMainQuillon.h"
 #include "shell/qt/FormSplash.h"
@@ -445,7 +446,7 @@ void ExpectTestBoardInThePortMenu(const char* program) {
     window.show();
     QStringList items;
     for (QAction* item : Child<QMenu>(window, "mnuPort")->actions()) items << (item->isSeparator() ? "-" : item->text());
-    EXPECT_EQ(items, (QStringList{"LPT-&1", "LPT-&2", "LPT-&3", "-", "&Test Board"}));
+    EXPECT_EQ(items, (QStringList{"LPT-&1", "LPT-&2", "LPT-&3", "-", "&Test Board", "Test &Socket Lines"}));
     BoxCloser boxes;
     const auto& shown = boxes.shown;
     Child<QAction>(window, "mnuPortTestBoard")->trigger();
@@ -460,6 +461,49 @@ TEST(PortMenu, TestBoardReportsInABox) {
     ExpectTestBoardInThePortMenu<TfrmMainQuillon, shell::QuillonState, shell::QuillonDevice>("Quillon");
 }
 
+// Test Socket Lines: a dialog over the window, the main window's controls
+// held, Next holding each step's line on the board, Esc stopping the walk
+// with the board at rest and a box that says where it stopped.
+TEST(PortMenu, TestSocketLinesWalksInADialog) {
+    Settings settings;
+    shell::CorvinaState state;
+    shell::CorvinaDevice device(state, settings.board.board);
+    TfrmMainCorvina window(state, {settings.board.bench, settings.board.timer, settings.board.board, &device},
+                           settings.location());
+    window.show();
+    const sim::Bench& bench = settings.board.bench;
+    Child<QAction>(window, "mnuPortTestLines")->trigger();
+    TfrmLineTest* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (dialog = window.findChild<TfrmLineTest*>("frmLineTest")) && dialog->isVisible(); }, 5000));
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->Heading()->text(), "Test Socket Lines: the 40-pin socket");
+    EXPECT_FALSE(Child<QPushButton>(*dialog, "cmdBack")->isEnabled()) << "nothing before the opening screen";
+    EXPECT_FALSE(Child<QPushButton>(window, "cmdRead")->isEnabled()) << "the window's controls are held";
+
+    Child<QPushButton>(*dialog, "cmdNext")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->Heading()->text() == "Step 1 of 33"; }, 5000));
+    EXPECT_EQ(dialog->Line()->text(),
+              "Pin 40 (VCC): about 5 V against pin 20 (GND). Pin 31 (EA/VPP) comes up with it: about 5 V.");
+    EXPECT_TRUE(bench.Lines().SupplyOn());
+    QTest::keyClick(dialog, Qt::Key_Return);  // Next is the default
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->Heading()->text() == "Step 2 of 33"; }, 5000));
+    EXPECT_FALSE(bench.Lines().SupplyOn());
+    EXPECT_FALSE(bench.Lines().controlPort & 0x02) << "the programming voltage on";
+    EXPECT_TRUE(Child<QPushButton>(*dialog, "cmdBack")->isEnabled());
+
+    BoxCloser boxes;
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.shown.size() == 1; }, 5000));
+    EXPECT_EQ(boxes.shown[0].first, "TEST SOCKET LINES");
+    EXPECT_EQ(boxes.shown[0].second, "The line test was stopped at step 2 of 33 (pin 31, EA/VPP). The board is at "
+                                     "rest, with the socket's supply off.");
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(bench.Lines().controlPort & 0x02) << "the programming voltage off";
+    EXPECT_FALSE(bench.Lines().SupplyOn());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Child<QPushButton>(window, "cmdRead")->isEnabled(); }, 5000));
+}
+
 TEST(PortMenu, PortCardsComeAfterTheThreePortsAndTakeTheCheckMark) {
     Settings settings;
     shell::CorvinaState state;
@@ -468,7 +512,8 @@ TEST(PortMenu, PortCardsComeAfterTheThreePortsAndTakeTheCheckMark) {
     TfrmMainCorvina window(state, hardware, settings.location());
     QStringList items;
     for (QAction* item : Child<QMenu>(window, "mnuPort")->actions()) items << (item->isSeparator() ? "-" : item->text());
-    EXPECT_EQ(items, (QStringList{"LPT-&1", "LPT-&2", "LPT-&3", "-", "parport1 at 0xD010", "-", "&Test Board"}));
+    EXPECT_EQ(items, (QStringList{"LPT-&1", "LPT-&2", "LPT-&3", "-", "parport1 at 0xD010", "-", "&Test Board",
+                                  "Test &Socket Lines"}));
     Child<QAction>(window, "mnuPortCard0")->trigger();
     EXPECT_EQ(state.PortBase, 0xD010);
     EXPECT_TRUE(Child<QAction>(window, "mnuPortCard0")->isChecked());

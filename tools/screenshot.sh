@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's pictures under a virtual X server: each main window, a
-# command running with its progress labels, and the board self-test's report.
+# command running with its progress labels, the board self-test's report and
+# the socket line test's dialog.
 #   tools/screenshot.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 build=$1
@@ -38,7 +39,8 @@ shoot() {
 }
 
 # $1 program, $2 its title; then what to do before the picture: "" (the window
-# at rest), "command" (Read running at a real board's speed) or "self-test".
+# at rest), "command" (Read running at a real board's speed), "self-test" or
+# "line-test" (the dialog alone, at its step for the programming voltage).
 picture() {
     local program=$1 title=$2 scene=$3 name=$4
     local options=()
@@ -47,6 +49,7 @@ picture() {
     local pid=$!
     local id
     id=$(window "$title") || { kill $pid; return 1; }
+    local target=$id
     sleep 6  # the splash closes itself after five seconds
     case $scene in
         command) xdotool windowfocus --sync "$id" key alt+r; sleep 2 ;;
@@ -54,8 +57,15 @@ picture() {
             xdotool windowfocus --sync "$id" key alt+p; sleep 0.5
             xdotool key t
             window "TEST BOARD" >/dev/null; sleep 0.5 ;;
+        line-test)
+            xdotool windowfocus --sync "$id" key alt+p; sleep 0.5
+            xdotool key s
+            target=$(window "Test Socket Lines") || { kill $pid; return 1; }
+            sleep 0.5
+            xdotool windowfocus --sync "$target" key Return; sleep 0.3
+            xdotool key Return; sleep 0.5 ;;
     esac
-    shoot "$id" "$name"
+    shoot "$target" "$name"
     # A command still running would end in its outcome box, which waits for a click.
     if [ "$scene" = command ]; then kill -KILL $pid; else kill $pid; fi
     wait $pid 2>/dev/null || true
@@ -68,3 +78,4 @@ picture corvina-sim "$corvina" "" corvina.png
 picture quillon-sim "$quillon" "" quillon.png
 picture corvina-sim "$corvina" command corvina-reading.png
 picture quillon-sim "$quillon" self-test self-test.png
+picture corvina-sim "$corvina" line-test line-test.png

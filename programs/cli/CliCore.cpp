@@ -6,18 +6,21 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
 
 #include "device/BoardSelfTest.h"
 #include "device/HexText.h"
+#include "device/LineTest.h"
 #include "device/Outcome.h"
 #include "device/PortSession.h"
 #include "device/Stop.h"
 #include "programs/Boards.h"
 #include "programs/ProgramText.h"
 #include "programs/cli/ImageFiles.h"
+#include "programs/cli/LineTestTerminal.h"
 #include "programs/cli/ProgressBar.h"
 #include "shell/AtomicFile.h"
 #include "shell/ProgressText.h"
@@ -49,6 +52,35 @@ std::string ChipList(const Program& program) {
     for (const Chip& chip : program.chips)
         list += std::string(chip.name) + "\t" + std::to_string(chip.size) + "\t" + chip.facts + "\n";
     return list;
+}
+
+// The line test holds one line at a time until the user answers on the terminal.
+int WalkSocketLines(const Program& program, const Choice& choice, Board& board, device::PortSession& session,
+                    const std::function<int(const std::string&)>& stopped, std::ostream& out, std::ostream& err) {
+    const device::SocketWalk* walk = board.device.LinesOfSocket();
+    if (!walk) {
+        err << program.name << ": this board has no socket lines to walk\n";
+        return kUsage;
+    }
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        err << program.name << ": line-test needs a terminal: it shows each step and waits for Enter, b or q\n";
+        return kUsage;
+    }
+    device::LineTestReport report{device::LineTestReport::End::NoPort, {}};
+    {
+        TerminalKeys keys(STDIN_FILENO);
+        TerminalScreens screens(out);
+        report = device::RunLineTest(session, board.board, choice.portBase, [&] { board.device.BoardIdle(); }, *walk,
+                                     keys, screens);
+    }
+    if (session.Stopping().Requested()) return stopped(report.text);
+    switch (report.end) {
+        case device::LineTestReport::End::Walked:
+            if (!choice.quiet) out << "\n" << report.text << "\n";
+            return out.flush() ? kDone : kOutput;
+        case device::LineTestReport::End::NoPort: err << report.text << "\n"; return kNoPort;
+        default: err << "\n" << report.text << "\n"; return kFailed;
+    }
 }
 
 std::string Seconds(uint64_t nanoseconds) {
@@ -84,6 +116,7 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
         err << said << "\n";
         return 128 + stop.Signal();
     };
+    if (command.walksLines) return WalkSocketLines(program, choice, board, session, stopped, out, err);
     if (!command.entry) {
         // The session turns the signals into the stop while it holds the board.
         const device::BoardReport report =

@@ -55,16 +55,19 @@ uint16_t PortOrRefuse(std::string_view typed, const Program& program) {
     throw UsageError{"unknown port '" + std::string(typed) + "'; choose " + known};
 }
 
-// Both programs' board self-test: no entry of the device layer, and no chip needed.
+// Both programs' board tests: no entry of the device layer, and no chip needed.
 const Command kSelfTest{"self-test", "Testing Board", nullptr, FileUse::None, nullptr};
+const Command kLineTest{"line-test", "Testing Socket Lines", nullptr, FileUse::None, nullptr, true};
 
 const Command& CommandOrRefuse(const Program& program, std::string_view typed) {
     for (const Command& command : program.commands)
         if (command.name == typed) return command;
-    if (typed == kSelfTest.name) return kSelfTest;
+    for (const Command* board : {&kSelfTest, &kLineTest})
+        if (typed == board->name) return *board;
     std::string known;
     for (const Command& command : program.commands) (known += ' ') += command.name;
-    (known += ' ') += kSelfTest.name;
+    ((known += ' ') += kSelfTest.name) += ' ';
+    known += kLineTest.name;
     throw UsageError{"unknown command '" + std::string(typed) + "'; the commands are:" + known};
 }
 
@@ -212,9 +215,11 @@ failure names its line. Hexadecimal values may carry 0x.
 Exit status: 0 done, 1 the chip failed the command or is not the one chosen, 2 wrong
 command line, address window or file, 3 the port could not be had, is busy or stopped
 answering, 4 standard output could not be written (closed or full). self-test: 0 the
-board answers, 1 it does not or gives wrong bits, 3 no access to the port. Ctrl-C,
-kill, SIGHUP or SIGQUIT stop the command at the next byte with the board at rest, say
-what the chip is left as, and end with 128 + the signal's number.
+board answers, 1 it does not or gives wrong bits, 3 no access to the port. line-test:
+0 every step answered, 1 stopped with q or a step left two minutes, 2 no terminal, 3 no
+access to the port. Ctrl-C, kill, SIGHUP or SIGQUIT stop the command at the next byte
+or step with the board at rest, say what the chip is left as, and end with 128 + the
+signal's number.
 )";
 }
 

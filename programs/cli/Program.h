@@ -46,6 +46,8 @@ struct Command {
     FileUse file;
     // The window's text for a good outcome; none for a command whose outcome is its report.
     std::function<std::string()> success;
+    // The socket line test, on a terminal; a command without an entry that does not walk the lines is the self-test.
+    bool walksLines = false;
 };
 
 // A command's fixed text for a good outcome.

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::string_view kUsage = R"(Usage: corvina-cli -d DEVICE [options] COMMAND [FILE]
        corvina-cli [-p PORT] self-test
+       corvina-cli [-p PORT] [-d DEVICE] line-test
 Programs Atmel 89-series flash microcontrollers.
 
 Commands:
@@ -23,9 +24,11 @@ Commands:
   erase             erase the chip, its lock bits too, and check that it reads blank
   signature         show the signature bytes (and program bits) and the chip they name
   self-test         test the board and its cable, with the socket's supply off
+  line-test         hold the socket's lines one at a time for a meter (on a terminal):
+                    the 40-pin socket, or the 20-pin one with a 20-pin DEVICE
 
-Every command but self-test reads the chip's signature first and refuses an empty
-socket or another chip than the device chosen.
+Every command but self-test and line-test reads the chip's signature first and refuses
+an empty socket or another chip than the device chosen.
 
 Options:
   -d, --device DEVICE      89C51 89C52 89C55 89C1051 89C1051U 89C2051 89C4051

@@ -14,7 +14,7 @@ namespace programs {
 namespace {
 
 constexpr std::string_view kUsage = R"(Usage: quillon-cli -d DEVICE [options] COMMAND [FILE]
-       quillon-cli [-p PORT] self-test
+       quillon-cli [-p PORT] self-test | line-test
 Programs parallel EEPROMs.
 
 Commands:
@@ -24,6 +24,7 @@ Commands:
   verify FILE       compare the chip with the buffer window of FILE
   erase             erase the chip
   self-test         test the board and its cable, with the socket's supply off
+  line-test         hold the socket's lines one at a time for a meter (on a terminal)
 
 Options:
   -d, --device DEVICE      28C16 28C17 28C64 28C256 29C256 2816 2817 2864

@@ -24,6 +24,7 @@
 #include "device/BoardGuard.h"
 #include "shell/qt/FormBufferDialogs.h"
 #include "shell/qt/Fonts.h"
+#include "shell/qt/FormLineTest.h"
 #include "shell/qt/Glyphs.h"
 #include "shell/qt/GridModel.h"
 #include "shell/qt/MessageBox.h"
@@ -106,6 +107,7 @@ void TfrmMain::BuildMenu(const MainWindowLayout& layout) {
     }
     testBoardSeparator_ = mnuPort->addSeparator();
     AddMenuItem(mnuPort, "mnuPortTestBoard", "&Test Board");
+    AddMenuItem(mnuPort, "mnuPortTestLines", "Test &Socket Lines");
 
     mnuHelp = bar->addMenu("&Help");
     mnuHelp->setObjectName("mnuHelp");
@@ -277,6 +279,7 @@ void TfrmMain::WireCommon(MainLogic& logic) {
         {"mnuFileExit", &MainLogic::mnuFileExitClick},
         {"mnuHelpAbout", &MainLogic::mnuHelpAboutClick},
         {"mnuPortTestBoard", &MainLogic::mnuPortTestBoardClick},
+        {"mnuPortTestLines", &MainLogic::mnuPortTestLinesClick},
     };
     for (const auto& [name, handler] : items)
         connect(findChild<QAction*>(name), &QAction::triggered, this,
@@ -365,6 +368,18 @@ void TfrmMain::HoldControls(bool held) {
 void TfrmMain::DismissQuestion() {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
         if (box->button(QMessageBox::No)) box->done(QMessageBox::No);
+}
+
+void TfrmMain::ShowLineScreen(const device::LineScreen& screen) {
+    if (!lineTest_)
+        lineTest_ = new TfrmLineTest(this, [this](device::LineAnswer answer) {
+            if (logic_) logic_->LineTestAnswer(answer);
+        });
+    lineTest_->Show(screen);
+}
+
+void TfrmMain::CloseLineScreen() {
+    if (lineTest_) lineTest_->Finish();
 }
 
 void TfrmMain::EndProgram(int signal) {

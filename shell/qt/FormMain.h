@@ -26,6 +26,7 @@ class QTableView;
 namespace shell::qt {
 
 class GridModel;
+class TfrmLineTest;
 
 class TfrmMain : public QMainWindow, public MainView {
     Q_OBJECT
@@ -58,6 +59,8 @@ public:
     void OnViewThread(std::function<void()> update) override;
     void HoldControls(bool held) override;
     void DismissQuestion() override;
+    void ShowLineScreen(const device::LineScreen& screen) override;
+    void CloseLineScreen() override;
 
     // The program is ending (a signal, a lost display): the running command,
     // if any, stops at its next byte or step, and the window closes once the
@@ -125,6 +128,7 @@ private:
     QShortcut* escape_ = nullptr;       // asks to stop the running command
     std::vector<QWidget*> held_;        // the controls HoldControls disabled
     QWidget* focusBefore_ = nullptr;
+    TfrmLineTest* lineTest_ = nullptr;  // made at the first line test
 
 protected:
     void showEvent(QShowEvent* event) override;
