@@ -35,6 +35,8 @@ public:
     void SetControlBit0() { board_.SetControlBit0(); }
     void ClearControlBit0() { board_.ClearControlBit0(); }
     void PulseControlBit0() { board_.PulseControlBit0(); }
+    void StartControlPulse() { board_.StartControlPulse(); }
+    void EndControlPulse() { board_.EndControlPulse(); }
     void SetControlBit1() { board_.SetControlBit1(); }
     void SetControlBit2() { board_.SetControlBit2(); }
 

@@ -22,9 +22,10 @@ enum class Stage : uint8_t {
 };
 
 // Why a failed outcome failed: a byte that read wrong, a write cycle the part
-// never ended, a port too slow for the part's page loads, or a part still busy
-// at the end of the fixed write delay.
-enum class Cause : uint8_t { WrongByte, CycleNotEnded, PortTooSlow, StillBusy };
+// never ended, a port too slow for the part's page loads, a part still busy
+// at the end of the fixed write delay, a first write cycle whose bytes the
+// part did not take, or a socket where no part began a write cycle.
+enum class Cause : uint8_t { WrongByte, CycleNotEnded, PortTooSlow, StillBusy, NotTaken, NoPart };
 
 struct Outcome {
     bool good = true;
@@ -66,6 +67,16 @@ struct Outcome {
     static Outcome StillBusyAt(uint32_t address) {
         Outcome o = FailedAt(address, 0, 0);
         o.cause = Cause::StillBusy;
+        return o;
+    }
+    static Outcome NotTakenAt(uint32_t address) {
+        Outcome o = FailedAt(address, 0, 0);
+        o.cause = Cause::NotTaken;
+        return o;
+    }
+    static Outcome NoPartAt(uint32_t address) {
+        Outcome o = FailedAt(address, 0, 0);
+        o.cause = Cause::NoPart;
         return o;
     }
     bool operator==(const Outcome&) const = default;

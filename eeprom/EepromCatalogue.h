@@ -26,7 +26,21 @@ struct DeviceEntry {
     uint8_t pageBytes;          // bytes one write cycle takes (A6 up fixed); 1: no page mode
     bool wholeSector;           // each cycle reprograms its whole page: bytes not loaded are lost
     uint8_t writeCycleMs;       // the longest write cycle of the parts sold under the name
+    bool softwareProtection;    // takes the data protection sequences (its later makers' parts)
 };
+
+// One load of a software data protection sequence: its address as a 32 KB
+// part decodes it (a smaller part takes the address lines it has) and its data.
+struct ProtectionLoad {
+    uint16_t address;
+    uint8_t data;
+};
+
+// Loaded each within the byte-load window of the last; none of their bytes
+// goes into the array. The enable sequence also opens every write of a
+// protected part, followed in the same load by the bytes to write.
+std::span<const ProtectionLoad> EnableProtection();
+std::span<const ProtectionLoad> DisableProtection();
 
 struct WriteDelay {
     std::string_view listText;  // cboWriteDelay item

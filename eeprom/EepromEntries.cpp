@@ -29,7 +29,11 @@ std::string WithJob(EepromSocket& socket, const Request& request, Run run) {
     if (!chip) return UnknownDeviceText(request.deviceType);
     if (request.image.size() < chip->size) throw std::invalid_argument("the image is smaller than the device");
     socket.SignalScheme = chip->scheme;
+    if (request.protect || request.unprotectFirst)
+        if (std::string refused = ProtectionError(*chip); !refused.empty()) return refused;
     Job job{socket, *chip, request.image, request.window, request.writeDelayTicks, request.progress};
+    job.protect = request.protect;
+    job.unprotectFirst = request.unprotectFirst;
     const auto stoppable = socket.WaitsStopOn(request.progress);
     return run(job);
 }
@@ -79,6 +83,16 @@ std::string GaveUpText(const Job& job, const Outcome& outcome, const char* leftA
     }
     switch (outcome.cause) {
         case device::Cause::WrongByte: return {};
+        case device::Cause::NotTaken: {
+            std::string text = "The ";
+            text += job.chip.chip;
+            text += " took no byte at " + Hex4(outcome.address) +
+                    ": it is write-protected (software data protection). Remove Protection, or `--unprotect`, lifts it.";
+            return text;
+        }
+        case device::Cause::NoPart:
+            return "No part answers in the socket: its write cycle never began. Check the part, its seating and the "
+                   "device type.";
         case device::Cause::CycleNotEnded: {
             std::string text = "The part did not finish its write cycle at ";
             text += Hex4(outcome.address);
@@ -107,6 +121,11 @@ std::string GaveUpText(const Job& job, const Outcome& outcome, const char* leftA
 }
 
 }  // namespace
+
+std::string ProtectionError(const DeviceEntry& device) {
+    if (device.softwareProtection) return {};
+    return "The " + std::string(device.chip) + " has no software data protection.";
+}
 
 void StartUpBoard(io::Board& board) { board.PowerFlags = 0x81; }
 
@@ -172,6 +191,29 @@ std::string EraseDevice(EepromSocket& socket, const Request& request) {
         if (std::string gaveUp = GaveUpText(job, outcome, "partly erased"); !gaveUp.empty()) return gaveUp;
         return outcome.good ? Ok() : FailureText("Erasing Error", outcome);
     });
+}
+
+namespace {
+
+// A protection command: refused by name for a part without protection.
+template <class Routine>
+std::string ProtectionEntry(EepromSocket& socket, const Request& request, Routine routine) {
+    return WithJob(socket, request, [routine](Job& job) {
+        if (std::string refused = ProtectionError(job.chip); !refused.empty()) return refused;
+        const Outcome outcome = routine(job);
+        if (outcome.stopped) return device::StoppedText(outcome, device::Command::Erase);
+        return outcome.good ? Ok() : GaveUpText(job, outcome, "as it was; its protection is not known");
+    });
+}
+
+}  // namespace
+
+std::string ProtectDevice(EepromSocket& socket, const Request& request) {
+    return ProtectionEntry(socket, request, SetProtection);
+}
+
+std::string UnprotectDevice(EepromSocket& socket, const Request& request) {
+    return ProtectionEntry(socket, request, RemoveProtection);
 }
 
 }  // namespace eeprom

@@ -23,7 +23,12 @@ struct Request {
     device::ProgressSink& progress;
     Window window{};            // Write and Verify
     uint16_t writeDelayTicks = 11932;
+    bool protect = false;         // Write and Erase keep the part protected (their loads open with the enable sequence)
+    bool unprotectFirst = false;  // Write and Erase lift the protection first
 };
+
+// Why the device cannot take the protection commands or options; empty when it can.
+std::string ProtectionError(const DeviceEntry& device);
 
 // The board values at start-up: the socket supply off.
 void StartUpBoard(io::Board& board);
@@ -40,5 +45,7 @@ std::string ReadDevice(EepromSocket& socket, const Request& request);
 std::string WriteDevice(EepromSocket& socket, const Request& request);
 std::string VerifyDevice(EepromSocket& socket, const Request& request);
 std::string EraseDevice(EepromSocket& socket, const Request& request);
+std::string ProtectDevice(EepromSocket& socket, const Request& request);
+std::string UnprotectDevice(EepromSocket& socket, const Request& request);
 
 }  // namespace eeprom

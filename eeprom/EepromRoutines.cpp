@@ -112,6 +112,8 @@ Outcome Write(Job& job) {
     const Window& w = job.window;
     ByteCounter counter(job.progress, w.deviceStart);
     PowerUp(s, Outputs::Disabled);
+    if (job.unprotectFirst)
+        if (Outcome lifted = ProtectionPass(job, DisableProtection()); !lifted.good) return RestAfterChanging(s, lifted);
     const Outcome written = ProgramPass(job, w.deviceStart, job.image.subspan(w.bufferStart, WindowBytes(w)), counter);
     if (!written.good) return RestAfterChanging(s, written);
     ByteCounter check = StartCheckPass(job, w.deviceStart);
@@ -124,6 +126,8 @@ Outcome Erase(Job& job) {
     EepromSocket& s = job.s;
     ByteCounter counter(job.progress, 0);
     PowerUp(s, Outputs::Disabled);
+    if (job.unprotectFirst)
+        if (Outcome lifted = ProtectionPass(job, DisableProtection()); !lifted.good) return RestAfterChanging(s, lifted);
     const std::vector<uint16_t> blank(job.chip.size, 0xFF);
     const Outcome erased = ProgramPass(job, 0, blank, counter);
     if (!erased.good) return RestAfterChanging(s, erased);
@@ -132,5 +136,19 @@ Outcome Erase(Job& job) {
     s.BoardIdle();  // after the last byte or the first failing one
     return outcome;
 }
+
+namespace {
+
+Outcome ProtectionCommand(Job& job, std::span<const ProtectionLoad> sequence) {
+    EepromSocket& s = job.s;
+    PowerUp(s, Outputs::Disabled);
+    const Outcome outcome = ProtectionPass(job, sequence);
+    return RestAfterChanging(s, outcome);
+}
+
+}  // namespace
+
+Outcome SetProtection(Job& job) { return ProtectionCommand(job, EnableProtection()); }
+Outcome RemoveProtection(Job& job) { return ProtectionCommand(job, DisableProtection()); }
 
 }  // namespace eeprom

@@ -35,6 +35,11 @@ struct Job {
     // that looked busy never ended: a byte the part did not take, which the
     // verify reports.
     bool judgeDelay = true;
+    // Every load opens with the enable sequence: a protected part takes the
+    // write and stays protected, an unprotected one becomes protected.
+    bool protect = false;
+    // Write and Erase lift the protection before their pass.
+    bool unprotectFirst = false;
 };
 
 device::Outcome Read(Job& job);  // good, or stopped
@@ -42,5 +47,8 @@ device::Outcome BlankCheck(Job& job);
 device::Outcome Verify(Job& job);
 device::Outcome Write(Job& job);
 device::Outcome Erase(Job& job);
+// The part's software data protection switched on, or off.
+device::Outcome SetProtection(Job& job);
+device::Outcome RemoveProtection(Job& job);
 
 }  // namespace eeprom

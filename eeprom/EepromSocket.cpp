@@ -14,7 +14,8 @@ constexpr uint16_t kA14Position = 0x40;      // AddressHigh bit 6: A14, or the s
 struct SchemeOps {
     void (*prepareWriteLine)(EepromSocket&);
     void (*presentAddress)(EepromSocket&, uint32_t);
-    void (*pulseWrite)(EepromSocket&);
+    void (*startWrite)(EepromSocket&);
+    void (*endWrite)(EepromSocket&);
 };
 
 void LowAndHigh(EepromSocket& s, uint32_t address, uint16_t highBits) {
@@ -35,6 +36,8 @@ constexpr SchemeOps kWeOnA11{
     [](EepromSocket& s) {
         s.AddressHigh &= ~kA11Strobe;
         s.SendAddressHigh();
+    },
+    [](EepromSocket& s) {
         s.AddressHigh |= kA11Strobe;
         s.SendAddressHigh();
     },
@@ -47,7 +50,8 @@ constexpr SchemeOps kWeOnStrobe{
         s.SendAddressLow();
         s.UpdateAddressHigh();
     },
-    [](EepromSocket& s) { s.PulseControlBit0(); },
+    [](EepromSocket& s) { s.StartControlPulse(); },
+    [](EepromSocket& s) { s.EndControlPulse(); },
 };
 
 constexpr SchemeOps kWeOnA14{
@@ -68,6 +72,8 @@ constexpr SchemeOps kWeOnA14{
     [](EepromSocket& s) {
         s.AddressHigh &= ~kA14Position;
         s.SendAddressHigh();
+    },
+    [](EepromSocket& s) {
         s.AddressHigh |= kA14Position;
         s.SendAddressHigh();
     },
@@ -132,6 +138,11 @@ void EepromSocket::BoardIdle() {
 
 void EepromSocket::PrepareWriteLine() { OpsOf(SignalScheme).prepareWriteLine(*this); }
 void EepromSocket::PresentAddress(uint32_t address) { OpsOf(SignalScheme).presentAddress(*this, address); }
-void EepromSocket::PulseWrite() { OpsOf(SignalScheme).pulseWrite(*this); }
+void EepromSocket::PulseWrite() {
+    StartWrite();
+    EndWrite();
+}
+void EepromSocket::StartWrite() { OpsOf(SignalScheme).startWrite(*this); }
+void EepromSocket::EndWrite() { OpsOf(SignalScheme).endWrite(*this); }
 
 }  // namespace eeprom

@@ -32,6 +32,10 @@ public:
     void PrepareWriteLine();
     void PresentAddress(uint32_t address);
     void PulseWrite();
+    // The write pulse in its halves: the strobe's fall, where the part takes
+    // the address, and its rise, where it takes the data.
+    void StartWrite();
+    void EndWrite();
 };
 
 }  // namespace eeprom

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "io/Timer.h"
@@ -33,6 +35,39 @@ bool StillBusy(Job& job, uint16_t data) {
     return ((s.DataByte ^ data) & 0x80) != 0;
 }
 
+// Two reads while the part's outputs are enabled: during a write cycle the
+// toggle bit (I/O6) differs between them on the parts that have one.
+std::pair<uint8_t, uint8_t> TwoReads(Job& job) {
+    EepromSocket& s = job.s;
+    s.ReleaseBus();
+    s.EnableDeviceOutput();
+    s.ReadDataByte();
+    const auto first = static_cast<uint8_t>(s.DataByte);
+    s.ReadDataByte();
+    s.DisableDeviceOutput();
+    return {first, static_cast<uint8_t>(s.DataByte)};
+}
+
+// What a look right after a cycle began shows of the part.
+enum class Shown { Busy, Nothing, Unsure };
+
+// An empty socket reads 0xFF, its lines pulled up. A part in its write cycle
+// reads the last byte written with I/O7 complemented, and toggles I/O6 where
+// it has a toggle bit: any 0 or any change is a part. Two reads of 0xFF after
+// a byte with I/O7 high are a socket where no cycle began; after a byte with
+// I/O7 low they could be a part without a toggle bit, in its cycle.
+Shown LookAtCycleStart(Job& job, uint16_t data) {
+    const auto [first, second] = TwoReads(job);
+    if (first != 0xFF || second != 0xFF) return Shown::Busy;
+    return (data & 0x80) ? Shown::Nothing : Shown::Unsure;
+}
+
+// The toggle bit still changing: the cycle runs.
+bool Toggling(Job& job) {
+    const auto [first, second] = TwoReads(job);
+    return ((first ^ second) & 0x40) != 0;
+}
+
 // Data polling: the last byte written reads back with I/O7 complemented until
 // the cycle ends. The read that decides a time-out comes after the deadline,
 // so a program held up by the system never gives up on a part that finished.
@@ -51,6 +86,18 @@ bool AwaitCycleEnd(Job& job, uint16_t data) {
     }
     s.DisableDeviceOutput();
     return done;
+}
+
+// The end of a protection sequence's cycle: after it the address polled holds
+// the array's byte, not the sequence's, so the toggle bit tells instead; the
+// read that decides a time-out comes after the deadline, as in polling.
+bool AwaitToggleEnd(Job& job) {
+    const uint64_t started = job.s.ClockNow();
+    for (;;) {
+        const bool late = job.s.ClockNow() - started > WriteCycleTimeoutNs(job.chip);
+        if (!Toggling(job)) return true;
+        if (late) return false;
+    }
 }
 
 // The end of the write cycle that began at `cycle` and loaded `data` at
@@ -78,19 +125,106 @@ Outcome StoppedBefore(uint32_t address, uint32_t first) {
                             : Outcome::StoppedAt(address, device::Stage::Changing);
 }
 
+// The chip's bytes from `first` on as it holds them now.
+std::vector<uint16_t> ReadBytes(Job& job, uint32_t first, size_t count) {
+    EepromSocket& s = job.s;
+    std::vector<uint16_t> held(count);
+    s.ReleaseBus();  // the bus register may still drive the last byte loaded
+    s.EnableDeviceOutput();
+    for (uint32_t k = 0; k < count; ++k) {
+        s.PresentAddress(first + k);
+        s.ReadDataByte();
+        held[k] = s.DataByte;
+    }
+    s.DisableDeviceOutput();
+    return held;
+}
+
+// A pass's first write cycles, watched. A look as the first begins tells a
+// part from an empty socket. A read after each of the first two tells whether
+// the part took any byte it was to change: a protected part starts its cycle
+// and stores nothing. It takes two such bytes to tell (one alone could be a
+// worn cell). Either ends the pass there, with nothing else on the chip
+// touched; after two cycles the watch ends, its reads costing time.
+class WriteWatch {
+public:
+    explicit WriteWatch(Job& job) : job_(job) {}
+
+    bool Open() const { return open_; }
+
+    // Before a cycle that writes `bytes` from `first`, `held` what the chip
+    // holds there now.
+    void Before(uint32_t first, std::span<const uint16_t> bytes, std::vector<uint16_t> held) {
+        if (!firstCycle_) firstCycle_ = first;
+        ++cycles_;
+        cycle_ = first;
+        bytes_ = bytes;
+        held_ = std::move(held);
+    }
+
+    // Right after the cycle began, `data` the last byte loaded.
+    Outcome Began(uint16_t data) {
+        if (looked_) return Outcome::Good();
+        looked_ = true;
+        shown_ = LookAtCycleStart(job_, data);
+        return shown_ == Shown::Nothing ? Outcome::NoPartAt(*firstCycle_) : Outcome::Good();
+    }
+
+    // After the cycle's end, judged as `ended`.
+    Outcome Ended(const Outcome& ended) {
+        if (!open_) return ended;
+        const std::vector<uint16_t> now = ReadBytes(job_, cycle_, bytes_.size());
+        for (size_t k = 0; k < bytes_.size(); ++k) {
+            if ((bytes_[k] & 0xFF) == held_[k]) continue;
+            ++asked_;
+            took_ = took_ || now[k] != held_[k];
+            blank_ = blank_ && now[k] == 0xFF;
+        }
+        const bool undecided = !took_ && (asked_ == 0 || (asked_ < 2 && ended.good));
+        if (undecided && cycles_ < kWatchedCycles) return ended;
+        open_ = false;
+        if (undecided) return ended;
+        if (took_) return ended;
+        if (shown_ == Shown::Unsure && blank_) return Outcome::NoPartAt(*firstCycle_);
+        if (job_.chip.softwareProtection && !job_.protect) return Outcome::NotTakenAt(*firstCycle_);
+        return ended;
+    }
+
+private:
+    Job& job_;
+    bool open_ = true;
+    bool looked_ = false;
+    Shown shown_ = Shown::Busy;
+    std::optional<uint32_t> firstCycle_;
+    uint32_t cycle_ = 0;
+    std::span<const uint16_t> bytes_;
+    std::vector<uint16_t> held_;
+    static constexpr int kWatchedCycles = 2;
+    int cycles_ = 0;
+    size_t asked_ = 0;
+    bool took_ = false, blank_ = true;
+};
+
 // ---- A byte per cycle
 
 Outcome BytePass(Job& job, uint32_t first, std::span<const uint16_t> bytes, ByteCounter& counter) {
     EepromSocket& s = job.s;
+    WriteWatch watch(job);
     for (size_t i = 0; i < bytes.size(); ++i) {
         const uint32_t a = first + static_cast<uint32_t>(i);
         if (job.progress.StopRequested()) return StoppedBefore(a, first);
         counter.Next(a);
+        const bool watched = watch.Open();
+        if (watched) watch.Before(a, bytes.subspan(i, 1), ReadBytes(job, a, 1));
         s.PresentAddress(a);
         s.DataByte = bytes[i];
         s.ShiftOutData();  // the bus register drives the byte
         s.PulseWrite();
-        if (Outcome o = EndOfCycle(job, a, a, bytes[i]); !o.good) return o;
+        if (watched)
+            if (Outcome began = watch.Began(bytes[i]); !began.good) return began;
+        Outcome ended = EndOfCycle(job, a, a, bytes[i]);
+        if (watched) ended = watch.Ended(ended);
+        if (!ended.good) return ended;
     }
     return Outcome::Good();
 }
@@ -99,46 +233,59 @@ Outcome BytePass(Job& job, uint32_t first, std::span<const uint16_t> bytes, Byte
 
 uint32_t PageOf(const Job& job, uint32_t address) { return address & ~(job.chip.pageBytes - 1u); }
 
-// From one strobe to the next, as the clock saw it after each.
+// From each strobe's rise, where the part's byte-load window opens, to the
+// next one's fall, which must come within it, as the clock saw them.
 struct LoadTiming {
     uint64_t slowest = 0;
     uint64_t fastest = std::numeric_limits<uint64_t>::max();
+    std::optional<uint64_t> lastRise;
 };
 
 // A load the part takes, or one that only times the port: the same writes,
 // but the bus register's byte never driven onto the data lines.
 enum class Load { Taken, Timed };
 
-// Loads the bytes into one page from `first` on, with the settling gaps:
-// the page's high address once, then per byte its low address, the data and
-// the strobe.
-LoadTiming LoadPage(Job& job, uint32_t first, std::span<const uint16_t> bytes, Load load = Load::Taken) {
+// One byte's load: its address (the low byte alone where the high one holds),
+// the data, and the strobe, timed.
+void LoadByte(Job& job, uint32_t address, uint16_t data, bool lowOnly, Load load, LoadTiming& timing) {
     EepromSocket& s = job.s;
-    LoadTiming timing;
-    uint64_t lastStrobe = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const uint32_t a = first + static_cast<uint32_t>(i);
-        if (i == 0) {
-            s.PresentAddress(a);
-        } else {
-            s.AddressLow = a & 0xFF;
-            s.SendAddressLow();
-        }
-        s.DataByte = bytes[i];
-        if (load == Load::Taken) {
-            s.ShiftOutData();
-        } else {
-            s.LoadBusRegister();
-            s.ReleaseBus();  // where ShiftOutData's last write drives the lines
-        }
-        s.PulseWrite();
-        const uint64_t now = s.ClockNow();
-        if (i > 0) {
-            timing.slowest = std::max(timing.slowest, now - lastStrobe);
-            timing.fastest = std::min(timing.fastest, now - lastStrobe);
-        }
-        lastStrobe = now;
+    if (lowOnly) {
+        s.AddressLow = address & 0xFF;
+        s.SendAddressLow();
+    } else {
+        s.PresentAddress(address);
     }
+    s.DataByte = data;
+    if (load == Load::Taken) {
+        s.ShiftOutData();
+    } else {
+        s.LoadBusRegister();
+        s.ReleaseBus();  // where ShiftOutData's last write drives the lines
+    }
+    s.StartWrite();
+    const uint64_t fall = s.ClockNow();
+    if (timing.lastRise) {
+        timing.slowest = std::max(timing.slowest, fall - *timing.lastRise);
+        timing.fastest = std::min(timing.fastest, fall - *timing.lastRise);
+    }
+    s.EndWrite();
+    timing.lastRise = s.ClockNow();
+}
+
+// A protection sequence's loads, at the addresses the part decodes.
+void LoadSequence(Job& job, std::span<const ProtectionLoad> sequence, Load load, LoadTiming& timing) {
+    for (const ProtectionLoad& step : sequence)
+        LoadByte(job, step.address & (job.chip.size - 1u), step.data, false, load, timing);
+}
+
+// Loads the bytes into one page from `first` on, with the settling gaps:
+// the enable sequence first where the part is kept protected, then the
+// page's high address once, and per byte its low address, the data and the
+// strobe.
+LoadTiming LoadPage(Job& job, uint32_t first, std::span<const uint16_t> bytes, Load load = Load::Taken) {
+    LoadTiming timing;
+    if (job.protect) LoadSequence(job, EnableProtection(), load, timing);
+    for (size_t i = 0; i < bytes.size(); ++i) LoadByte(job, first + static_cast<uint32_t>(i), bytes[i], i > 0, load, timing);
     return timing;
 }
 
@@ -151,7 +298,7 @@ Outcome PortFitsPageLoads(Job& job, uint32_t first, std::span<const uint16_t> by
     EepromSocket& s = job.s;
     const uint32_t page = PageOf(job, first);
     const size_t n = job.chip.wholeSector ? job.chip.pageBytes : std::min<size_t>(bytes.size(), page + job.chip.pageBytes - first);
-    if (n < 2) return Outcome::Good();  // one byte cannot miss the window
+    if (n < 2 && !job.protect) return Outcome::Good();  // one byte cannot miss the window
     const std::vector<uint16_t> values(n, 0xFF);  // the bytes' values do not change the time a load takes
     uint64_t slowest = 0;
     s.DeselectDevice();
@@ -167,13 +314,16 @@ Outcome PortFitsPageLoads(Job& job, uint32_t first, std::span<const uint16_t> by
 // One page's load and cycle. A load that overran the window (the program was
 // held up) started the cycle early with part of the page: once that cycle is
 // surely over, the whole page is loaded again.
-Outcome LoadAndWrite(Job& job, uint32_t first, std::span<const uint16_t> bytes) {
+Outcome LoadAndWrite(Job& job, uint32_t first, std::span<const uint16_t> bytes, WriteWatch* watch = nullptr) {
     const uint32_t last = first + static_cast<uint32_t>(bytes.size()) - 1;
     for (int load = 1;; ++load) {
         const LoadTiming timing = LoadPage(job, first, bytes);
         if (timing.slowest <= kByteLoadWindowNs) {
             job.s.DelayWrite(TicksFor(kByteLoadWindowNs));  // the cycle begins as the window closes
-            return EndOfCycle(job, first, last, bytes.back());
+            if (watch)
+                if (Outcome began = watch->Began(bytes.back()); !began.good) return began;
+            const Outcome ended = EndOfCycle(job, first, last, bytes.back());
+            return watch ? watch->Ended(ended) : ended;
         }
         job.s.DelayWrite(TicksFor(kByteLoadWindowNs + WriteCycleTimeoutNs(job.chip)));
         if (timing.fastest > kByteLoadWindowNs || load == kLoadTries) return Outcome::PortTooSlowAt(first, timing.fastest);
@@ -182,13 +332,16 @@ Outcome LoadAndWrite(Job& job, uint32_t first, std::span<const uint16_t> bytes) 
 
 // The window's bytes of each page in one cycle (the 28C256 writes only the bytes loaded).
 Outcome PagePass(Job& job, uint32_t first, std::span<const uint16_t> bytes, ByteCounter& counter) {
+    WriteWatch watch(job);
     size_t i = 0;
     while (i < bytes.size()) {
         const uint32_t a = first + static_cast<uint32_t>(i);
         if (job.progress.StopRequested()) return StoppedBefore(a, first);
         const size_t n = std::min<size_t>(bytes.size() - i, PageOf(job, a) + job.chip.pageBytes - a);
         for (size_t k = 0; k < n; ++k) counter.Next(a + static_cast<uint32_t>(k));
-        if (Outcome o = LoadAndWrite(job, a, bytes.subspan(i, n)); !o.good) return o;
+        const bool watched = watch.Open();
+        if (watched) watch.Before(a, bytes.subspan(i, n), ReadBytes(job, a, n));
+        if (Outcome o = LoadAndWrite(job, a, bytes.subspan(i, n), watched ? &watch : nullptr); !o.good) return o;
         i += n;
     }
     return Outcome::Good();
@@ -196,23 +349,9 @@ Outcome PagePass(Job& job, uint32_t first, std::span<const uint16_t> bytes, Byte
 
 // ---- Whole sectors
 
-// The sector's bytes as the chip holds them now.
-void ReadSector(Job& job, uint32_t base, std::vector<uint16_t>& sector) {
-    EepromSocket& s = job.s;
-    s.ReleaseBus();  // the bus register may still drive the last byte loaded
-    s.EnableDeviceOutput();
-    for (uint32_t k = 0; k < sector.size(); ++k) {
-        s.PresentAddress(base + k);
-        s.ReadDataByte();
-        sector[k] = s.DataByte;
-    }
-    s.DisableDeviceOutput();
-}
-
 // The first byte of the sector that reads back other than loaded, or none.
 Outcome CheckSector(Job& job, uint32_t base, const std::vector<uint16_t>& sector) {
-    std::vector<uint16_t> read(sector.size());
-    ReadSector(job, base, read);
+    const std::vector<uint16_t> read = ReadBytes(job, base, sector.size());
     for (uint32_t k = 0; k < sector.size(); ++k)
         if (read[k] != sector[k]) return Outcome::FailedAt(base + k, read[k], sector[k]);
     return Outcome::Good();
@@ -221,16 +360,19 @@ Outcome CheckSector(Job& job, uint32_t base, const std::vector<uint16_t>& sector
 Outcome SectorPass(Job& job, uint32_t first, std::span<const uint16_t> bytes, ByteCounter& counter) {
     const uint32_t end = first + static_cast<uint32_t>(bytes.size());
     std::vector<uint16_t> sector(job.chip.pageBytes);
+    WriteWatch watch(job);
     for (uint32_t base = PageOf(job, first); base < end; base += job.chip.pageBytes) {
         const uint32_t from = std::max(base, first), to = std::min<uint32_t>(base + job.chip.pageBytes, end);
         if (job.progress.StopRequested()) return StoppedBefore(from, first);  // never within a sector's load
-        if (to - from < job.chip.pageBytes) ReadSector(job, base, sector);
+        const bool watched = watch.Open();
+        if (watched || to - from < job.chip.pageBytes) sector = ReadBytes(job, base, sector.size());
+        if (watched) watch.Before(base, sector, sector);  // the span sees the bytes filled in below
         for (uint32_t a = from; a < to; ++a) {
             counter.Next(a);
             sector[a - base] = bytes[a - first];
         }
         for (int load = 1;; ++load) {
-            if (Outcome o = LoadAndWrite(job, base, sector); !o.good) return o;
+            if (Outcome o = LoadAndWrite(job, base, sector, watched && load == 1 ? &watch : nullptr); !o.good) return o;
             const Outcome check = CheckSector(job, base, sector);
             if (check.good) break;
             if (load == kSectorTries) return check;
@@ -241,9 +383,47 @@ Outcome SectorPass(Job& job, uint32_t first, std::span<const uint16_t> bytes, By
 
 }  // namespace
 
+Outcome ProtectionPass(Job& job, std::span<const ProtectionLoad> sequence) {
+    EepromSocket& s = job.s;
+    s.ForgetAddressHigh();
+    if (job.progress.StopRequested()) return Outcome::StoppedIn(device::Stage::BeforeChange);
+    // The port timed first, with the part deselected, as before a page load.
+    uint64_t slowest = 0;
+    s.DeselectDevice();
+    for (int load = 0; load < kLoadTries; ++load) {
+        LoadTiming timing;
+        LoadSequence(job, sequence, Load::Timed, timing);
+        slowest = timing.slowest;
+        if (slowest <= kByteLoadWindowNs * 4 / 5) break;
+    }
+    s.SelectDevice();
+    if (slowest > kByteLoadWindowNs * 4 / 5) return Outcome::PortTooSlowBeforeAnyCycle(slowest);
+    const uint32_t at = sequence.back().address & (job.chip.size - 1u);
+    for (int load = 1;; ++load) {
+        LoadTiming timing;
+        LoadSequence(job, sequence, Load::Taken, timing);
+        s.DelayWrite(TicksFor(kByteLoadWindowNs));  // the cycle begins as the window closes
+        if (timing.slowest <= kByteLoadWindowNs) break;
+        // Held up past the window: the part took it as writes, or as nothing. Once that cycle is surely over, again.
+        s.DelayWrite(TicksFor(WriteCycleTimeoutNs(job.chip)));
+        if (load == kLoadTries) return Outcome::PortTooSlowAt(at, timing.slowest);
+    }
+    // A part in the sequence's cycle toggles I/O6; an empty socket reads 0xFF throughout.
+    if (LookAtCycleStart(job, sequence.back().data) != Shown::Busy) return Outcome::NoPartAt(at);
+    if (Polled(job)) {
+        if (!AwaitToggleEnd(job)) return Outcome::CycleNotEndedAt(at, WriteCycleTimeoutNs(job.chip));
+        return Outcome::Good();
+    }
+    s.DelayWrite(job.writeDelayTicks);
+    if (!Toggling(job)) return Outcome::Good();
+    return AwaitToggleEnd(job) ? Outcome::StillBusyAt(at) : Outcome::CycleNotEndedAt(at, WriteCycleTimeoutNs(job.chip));
+}
+
 Outcome ProgramPass(Job& job, uint32_t first, std::span<const uint16_t> bytes, ByteCounter& counter) {
     job.s.ForgetAddressHigh();  // a pass starts: the high address is sent afresh
-    if (job.chip.pageBytes == 1) return BytePass(job, first, bytes, counter);
+    // A kept protection opens every byte's load with its sequence: a load of
+    // more than one byte, timed like a page's.
+    if (job.chip.pageBytes == 1 && !job.protect) return BytePass(job, first, bytes, counter);
     if (job.progress.StopRequested()) return StoppedBefore(first, first);  // before the port is timed
     if (Outcome fits = PortFitsPageLoads(job, first, bytes); !fits.good) return fits;
     if (job.chip.wholeSector) return SectorPass(job, first, bytes, counter);

@@ -12,6 +12,9 @@
 // there), or, with Auto, with data polling. Before the first page or sector
 // cycle the port is timed with a load the part ignores, and a port too slow for
 // the loads is refused before anything is written.
+// A pass's first cycle is watched: a socket where no part begins the cycle,
+// or a part that takes none of its bytes (most likely protected), ends the
+// pass there.
 // A stop request ends the pass before its next byte, page or sector cycle (the
 // chip as it was before the first), with the board as it was left; the caller
 // rests it.
@@ -33,5 +36,10 @@ inline constexpr uint64_t kByteLoadWindowNs = 150'000;
 // Loads `bytes` (buffer entries; their low byte is written) to the device from
 // `first` on, and sees each write cycle end.
 device::Outcome ProgramPass(Job& job, uint32_t first, std::span<const uint16_t> bytes, ByteCounter& counter);
+
+// Loads a software data protection sequence, timed and checked against the
+// byte-load window as a page load is, and sees its write cycle end: by the
+// toggle bit with Auto, else after the fixed delay, which must cover it.
+device::Outcome ProtectionPass(Job& job, std::span<const ProtectionLoad> sequence);
 
 }  // namespace eeprom

@@ -173,9 +173,15 @@ void Board::ReleaseBus() {
 }
 
 void Board::PulseControlBit0() {
+    StartControlPulse();
+    EndControlPulse();
+}
+
+void Board::StartControlPulse() {
     ControlPortShadow |= 0x01;
     Out(PortBase + 2, ControlPortShadow);  // no delay: the pulse is as short as the port allows
-    WriteControl(ControlPortShadow & ~0x01);
 }
+
+void Board::EndControlPulse() { WriteControl(ControlPortShadow & ~0x01); }
 
 }  // namespace io

@@ -44,6 +44,10 @@ public:
     void SetControlBit0() { WriteControl(ControlPortShadow | 0x01); }
     void ClearControlBit0() { ClearControlBits(0x01); }
     void PulseControlBit0();
+    // The pulse in its two halves, for a caller that reads the clock between
+    // them: still as short as the port allows.
+    void StartControlPulse();
+    void EndControlPulse();
     void SetControlBit1() { WriteControl(ControlPortShadow | 0x02); }
     void SetControlBit2() { WriteControl(ControlPortShadow | 0x04); }
     // Puts this program's last values back on the port, after another

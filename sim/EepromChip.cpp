@@ -15,6 +15,9 @@ std::string Hex(uint32_t value) {
 
 std::string At(uint32_t address) { return " at " + Hex(address); }
 
+// The page of a cycle the enable sequence began, before its first byte.
+constexpr uint32_t kNoPage = 0xFFFFFFFF;
+
 // Nanoseconds where the limits are (90 ns), else as the flash models write it.
 std::string Duration(uint64_t ns) {
     char text[32];
@@ -68,6 +71,7 @@ bool EepromChip::Stuck(uint32_t address) const { return std::find(stuck_.begin()
 // ---- Line changes
 
 void EepromChip::LinesChanged(const SocketLines& lines, uint64_t now) {
+    EndStaleSequence(now);
     const Signals s = Read(lines);
     if (s.supply != powered_) {
         if (s.supply)
@@ -100,6 +104,7 @@ void EepromChip::LinesChanged(const SocketLines& lines, uint64_t now) {
 }
 
 void EepromChip::PowerUp(const Signals& s, uint64_t now) {
+    sequence_ = {};
     powered_ = true;
     poweredAt_ = now;
     loading_ = false;
@@ -109,10 +114,11 @@ void EepromChip::PowerUp(const Signals& s, uint64_t now) {
 
 void EepromChip::PowerDown(uint64_t now) {
     if (pulse_.active && pulse_.refusal == Refusal::None) Spoil(now, "supply switched off during the write pulse");
+    BreakSequence(now);  // a held load is loaded as it came
     if (now < busyUntil_) {
         // Cut short, the cycle leaves its bytes neither old nor new: the model erases them.
         Violation(now, "supply switched off during the write cycle" + At(lastAddress_) + ": its bytes read 0xFF");
-        for (uint32_t i = 0; i <= pageMask_; ++i) {
+        for (uint32_t i = 0; i <= pageMask_ && stores_; ++i) {
             const uint32_t address = pageBase_ + i;
             if ((loaded_ >> i & 1) && address < state_.memory.size() && !Stuck(address)) state_.memory[address] = 0xFF;
         }
@@ -133,6 +139,7 @@ void EepromChip::Spoil(uint64_t now, std::string_view what) {
 void EepromChip::PulseStarts(const Signals& s, const SocketLines& lines, uint64_t now) {
     pulse_ = {true, Refusal::None, false, now, Address(lines)};
     Refusal& r = pulse_.refusal;
+    if (sequence_.matched && !MayContinueSequence(pulse_.address, now)) BreakSequence(now);
     const bool windowOpen = loading_ && now <= loadCloses_;
     if (!powered_)
         r = Refusal::NoSupply;
@@ -140,6 +147,10 @@ void EepromChip::PulseStarts(const Signals& s, const SocketLines& lines, uint64_
         r = Refusal::OutputEnabled;
     else if (now - poweredAt_ < kEepromPowerUpInhibit)
         r = Refusal::PowerUp;
+    else if (sequence_.matched || SequenceStartsAt(pulse_.address, windowOpen, now))
+        pulse_.sequenceStep = true;
+    else if (windowOpen && pageBase_ == kNoPage)
+        ;  // the first byte after the enable sequence: its page starts here
     else if (windowOpen && (pulse_.address & ~pageMask_) == pageBase_)
         pulse_.joinsPage = true;
     else if (windowOpen) {
@@ -161,7 +172,9 @@ void EepromChip::PulseEnds(const SocketLines& lines, uint64_t now) {
         return;
     }
     if (!lines.bus) Warning(now, "write pulse with the data lines floating" + At(pulse_.address));
-    Load(pulse_.address, lines.bus.value_or(0xFF), now);  // floating lines read as pulled up
+    const uint8_t data = lines.bus.value_or(0xFF);  // floating lines read as pulled up
+    if (pulse_.sequenceStep) return TakeSequenceStep(pulse_.address, data, now);
+    Load(pulse_.address, data, now, pulse_.joinsPage);
 }
 
 // `meant`: the board drove the data lines, so it meant to write.
@@ -200,18 +213,20 @@ uint8_t EepromChip::Indeterminate(uint8_t old) {
 
 // The byte goes to the page being loaded, or starts a new cycle; either way the
 // window (and the cycle after it) runs from this rise.
-void EepromChip::Load(uint32_t address, uint8_t data, uint64_t now) {
+void EepromChip::Load(uint32_t address, uint8_t data, uint64_t now, bool joinsPage) {
     if (state_.memory.size() != part_.size) state_.memory.resize(part_.size, 0xFF);
-    if (!pulse_.joinsPage) {
+    if (!joinsPage) {
+        const bool prefixed = loading_ && pageBase_ == kNoPage && pulse_.start <= loadCloses_;
+        if (!prefixed) ++writeCycles_;  // the enable sequence began this cycle
+        stores_ = prefixed || !state_.protectionOn;
         pageBase_ = address & ~pageMask_;
         loaded_ = 0;
         loading_ = loadWindow_ > 0;
-        ++writeCycles_;
-        if (part_.wholeSector && sectorBytesLost_)
+        if (part_.wholeSector && sectorBytesLost_ && stores_)
             for (uint32_t a = pageBase_; a <= pageBase_ + pageMask_; ++a)
                 if (!Stuck(a)) state_.memory[a] = Indeterminate(state_.memory[a]);
     }
-    if (!Stuck(address)) state_.memory[address] = data;
+    if (!Stuck(address) && stores_) state_.memory[address] = data;
     loaded_ |= uint64_t{1} << (address & pageMask_);
     lastAddress_ = address;
     pollData_ = data;
@@ -222,11 +237,12 @@ void EepromChip::Load(uint32_t address, uint8_t data, uint64_t now) {
 // ---- Reads
 
 std::optional<uint8_t> EepromChip::DriveData(const SocketLines& lines, uint64_t now) {
+    EndStaleSequence(now);
     if (!powered_ || !lines.SupplyOn()) return std::nullopt;
     const Signals s = Read(lines);
     if (!s.chipEnabled || !s.outputEnabled) return std::nullopt;
     // With the bus driving, the bench only looks for contention: no read, no toggle.
-    if (now < busyUntil_) return Poll(!lines.bus);
+    if (now < busyUntil_ || sequence_.matched) return Poll(!lines.bus);
     const uint32_t address = Address(lines);
     return address < state_.memory.size() ? state_.memory[address] : 0xFF;
 }
@@ -240,6 +256,81 @@ uint8_t EepromChip::Poll(bool read) {
         if (read) toggle_ = !toggle_;
     }
     return value;
+}
+
+// ---- Software data protection
+
+bool EepromChip::StepFits(const ProtectionStep& step, uint32_t address) const {
+    return (step.address & (part_.size - 1)) == address;
+}
+
+// The next load of either sequence, at its address, within the window.
+bool EepromChip::MayContinueSequence(uint32_t address, uint64_t now) const {
+    const size_t k = sequence_.matched;
+    if (now > sequence_.lastRise + kEepromByteLoadWindow) return false;
+    const auto enable = EnableSequence(), disable = DisableSequence();
+    if (!sequence_.disabling && k < enable.size() && StepFits(enable[k], address)) return true;
+    return k < disable.size() && StepFits(disable[k], address);
+}
+
+// A sequence's first load starts a load of its own, with the part idle.
+bool EepromChip::SequenceStartsAt(uint32_t address, bool windowOpen, uint64_t now) const {
+    return part_.softwareProtection && !windowOpen && now >= busyUntil_ && StepFits(EnableSequence()[0], address);
+}
+
+void EepromChip::TakeSequenceStep(uint32_t address, uint8_t data, uint64_t now) {
+    const size_t k = sequence_.matched;
+    const auto enable = EnableSequence(), disable = DisableSequence();
+    const bool enables = !sequence_.disabling && k < enable.size() && enable[k].data == data;
+    const bool disables = k < disable.size() && disable[k].data == data;
+    if (!enables && !disables) {
+        BreakSequence(now);
+        Load(address, data, now, false);
+        return;
+    }
+    if (k == 0) {
+        sequence_.heldAddress = address;
+        sequence_.heldData = data;
+    }
+    sequence_.matched = k + 1;
+    sequence_.lastRise = now;
+    sequence_.disabling = !enables;
+    pollData_ = data;
+    if (enables && sequence_.matched == enable.size()) {
+        // On from here; the bytes loaded next in the window are written in this cycle.
+        sequence_ = {};
+        state_.protectionOn = true;
+        ++writeCycles_;
+        loading_ = true;
+        pageBase_ = kNoPage;
+        loaded_ = 0;
+        loadCloses_ = now + kEepromByteLoadWindow;
+        busyUntil_ = loadCloses_ + writeCycle_;
+    } else if (!enables && sequence_.matched == disable.size()) {
+        sequence_ = {};
+        state_.protectionOn = false;
+        ++writeCycles_;
+        loading_ = false;
+        busyUntil_ = now + kEepromByteLoadWindow + writeCycle_;
+    }
+}
+
+// The first load, held, is loaded as it came; later loads of a sequence were
+// no bytes of the array.
+void EepromChip::BreakSequence(uint64_t now) {
+    const Sequence broken = sequence_;
+    sequence_ = {};
+    if (broken.matched == 0) return;
+    if (broken.matched == 1) {
+        Load(broken.heldAddress, broken.heldData, broken.lastRise, false);
+        return;
+    }
+    Warning(now, "protection sequence broken off after " + std::to_string(broken.matched) + " loads" +
+                     At(broken.heldAddress));
+}
+
+void EepromChip::EndStaleSequence(uint64_t now) {
+    if (sequence_.matched && now > sequence_.lastRise + kEepromByteLoadWindow) BreakSequence(now);
 }
 
 }  // namespace sim

@@ -27,8 +27,18 @@
 //   supply switched off during the write pulse<at>
 //   /OE went low during the write pulse<at>
 //   supply switched off during the write cycle<at>: its bytes read 0xFF
+//
+// Software data protection (where the part has it): a load of AA at 5555 that
+// starts no page is held; with 55 at 2AAA and A0 at 5555, each pulse within the
+// byte-load window of the last, it is the enable sequence, and the bytes loaded
+// after it in the same window are written in its cycle; with 55 at 2AAA, 80, AA,
+// 55 and 20 after it, the disable sequence, a cycle of its own. Protection is on
+// or off from then on, kept over power cycles. A load without the enable
+// sequence, while protection is on, starts its write cycle and stores nothing.
+// A held load whose sequence goes no further is loaded as it came.
 // Warnings:
 //   write pulse with the data lines floating<at>   (the byte written is 0xFF)
+//   protection sequence broken off after N loads<at>
 //   supply came up with /WE low
 //   bus contention for N ns   (the board drove the data lines while the part was powered,
 //                              selected and enabled; see ChipEvents.h)
@@ -50,6 +60,7 @@ namespace sim {
 // What persists in a part (the -sim program saves it to a file).
 struct EepromChipState {
     std::vector<uint8_t> memory;  // the part's size, fresh = 0xFF; bytes it lacks read 0xFF
+    bool protectionOn = false;    // software data protection, where the part has it
     bool operator==(const EepromChipState&) const = default;
 };
 
@@ -101,6 +112,16 @@ private:
         bool joinsPage = false;
         uint64_t start = 0;
         uint32_t address = 0;
+        bool sequenceStep = false;  // may be the next load of a protection sequence: judged by its data
+    };
+    // A protection sequence under way: the loads matched so far, the path
+    // taken once the third tells them apart, and the first load, held.
+    struct Sequence {
+        size_t matched = 0;
+        bool disabling = false;
+        uint64_t lastRise = 0;
+        uint32_t heldAddress = 0;
+        uint8_t heldData = 0;
     };
 
     Signals Read(const SocketLines& lines) const;
@@ -112,7 +133,13 @@ private:
     void PulseStarts(const Signals& s, const SocketLines& lines, uint64_t now);
     void PulseEnds(const SocketLines& lines, uint64_t now);
     void Refuse(const Pulse& pulse, uint64_t now, bool meant);
-    void Load(uint32_t address, uint8_t data, uint64_t now);
+    void Load(uint32_t address, uint8_t data, uint64_t now, bool joinsPage);
+    bool StepFits(const ProtectionStep& step, uint32_t address) const;
+    bool MayContinueSequence(uint32_t address, uint64_t now) const;
+    bool SequenceStartsAt(uint32_t address, bool windowOpen, uint64_t now) const;
+    void TakeSequenceStep(uint32_t address, uint8_t data, uint64_t now);
+    void BreakSequence(uint64_t now);
+    void EndStaleSequence(uint64_t now);
     void Spoil(uint64_t now, std::string_view what);
     uint8_t Poll(bool read);
     static uint8_t Indeterminate(uint8_t old);
@@ -142,6 +169,8 @@ private:
     uint64_t busyUntil_ = 0;
     uint8_t pollData_ = 0xFF;
     bool toggle_ = false;
+    bool stores_ = true;  // the load under way is written: no protection, or it opened with the enable sequence
+    Sequence sequence_;
 };
 
 }  // namespace sim

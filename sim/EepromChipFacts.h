@@ -29,7 +29,21 @@ struct EepromFacts {
     uint32_t pageSize;      // bytes one write cycle can take; 1 = no page mode
     bool wholeSector;       // the cycle reprograms the whole page, loaded or not (flash sectors)
     bool toggleBit;         // I/O6 toggles on each read during the cycle
+    bool softwareProtection;  // takes the data protection sequences
 };
+
+// One load of a software data protection sequence, the address as a 32 KB
+// part decodes it (a smaller part sees the lines it has).
+struct ProtectionStep {
+    uint16_t address;
+    uint8_t data;
+};
+
+// Each load within the byte-load window of the last; none is written into the
+// array. The enable sequence, in the same load, also opens each write of a
+// protected part.
+std::span<const ProtectionStep> EnableSequence();
+std::span<const ProtectionStep> DisableSequence();
 
 // The part named `name`, or nullptr.
 const EepromFacts* FindEepromFacts(std::string_view name);

@@ -149,23 +149,25 @@ INSTANTIATE_TEST_SUITE_P(OneOfEachFamily, FlashContention, testing::ValuesIn(kFl
 // ---- The EEPROMs: one of each signal scheme
 
 const Case kEepromCases[] = {
-    // Each address goes out with the outputs enabled, so does the rest state's.
+    // Each address goes out with the outputs enabled, so does the rest state's. Write and Erase
+    // also read the bytes of their first write cycles before and after them (one with a
+    // byte to change is enough on the 29C256 write), to see that the part takes them.
     {"28C16", Routine::BlankCheck, {2049, 6147000}, 8196},
     {"28C16", Routine::Read, {2049, 6147000}, 8196},
     {"28C16", Routine::Verify, {17, 51000}, 68},
-    {"28C16", Routine::Write, {17, 51000}, 68},
-    {"28C16", Routine::Erase, {2049, 6147000}, 8196},
+    {"28C16", Routine::Write, {19, 57000}, 76},
+    {"28C16", Routine::Erase, {2053, 6159000}, 8212},
     {"28C64", Routine::BlankCheck, {8193, 24579000}, 32772},
     {"28C64", Routine::Read, {8193, 24579000}, 32772},
     {"28C64", Routine::Verify, {17, 51000}, 68},
-    {"28C64", Routine::Write, {17, 51000}, 68},
-    {"28C64", Routine::Erase, {8193, 24579000}, 32772},
+    {"28C64", Routine::Write, {19, 57000}, 76},
+    {"28C64", Routine::Erase, {8197, 24591000}, 32788},
     {"29C256", Routine::BlankCheck, {32769, 98307000}, 131076},
     {"29C256", Routine::Read, {32769, 98307000}, 131076},
     {"29C256", Routine::Verify, {17, 51000}, 68},
     // The 29C256 also reads its sector before a partial load and after every cycle.
-    {"29C256", Routine::Write, {145, 435000}, 580},
-    {"29C256", Routine::Erase, {65537, 196611000}, 262148},
+    {"29C256", Routine::Write, {209, 627000}, 836},
+    {"29C256", Routine::Erase, {65793, 197379000}, 262148 + 1024},
 };
 
 class EepromContention : public testing::TestWithParam<Case> {};

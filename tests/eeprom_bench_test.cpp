@@ -226,7 +226,9 @@ TEST(QuillonBench, AStuckLineAndAnEmptySocket) {
     EXPECT_TRUE(std::all_of(empty.image.begin(), empty.image.begin() + 0x2000, [](uint16_t v) { return v == 0xFF; }));
     EXPECT_EQ(empty.BlankCheck(), "OK") << "an empty socket reads as a blank part";
     empty.image[5] = 0x55;
-    EXPECT_EQ(empty.Write({0, 7, 0}), "Program Verify Error @ Device Address  0005\nData Read  =  FF\nProg Data   =  55");
+    EXPECT_EQ(empty.Write({0, 7, 0}),
+              "No part answers in the socket: its write cycle never began. Check the part, its seating and the "
+              "device type.");
 }
 
 // A user with a 28C16: open a file, write part of it to a window, read, verify, erase.

@@ -409,7 +409,7 @@ TEST(EepromChip, ReadsDuringTheWriteCyclePoll) {
         uint64_t writeCycle;  // 0: the part's own
         bool toggleBit;
     };
-    const Case cases[] = {{"28C256", 0, true}, {"29C256", 0, true}, {"28C64", 10 * kMs, false}};
+    const Case cases[] = {{"28C256", 0, true}, {"29C256", 0, true}, {"28C64", 10 * kMs, true}, {"28C17", 10 * kMs, false}};
     for (const Case& c : cases) {
         Socket s(c.name);
         if (c.writeCycle) s.chip->SetWriteCycle(c.writeCycle);
@@ -745,6 +745,59 @@ TEST(EepromChip, AStateOfTheWrongSizeReadsErasedWhereItEndsAndComesRightWithAWri
         ASSERT_EQ(s.chip->State().memory.size(), 0x2000u) << size;
         EXPECT_EQ(s.ReadBytes({0x000F, 0x0010, 0x0100}), (std::vector<uint8_t>{0x00, size > 0x10 ? uint8_t{0x00} : uint8_t{0xFF}, 0x12}))
             << size;
+    }
+}
+
+// Software data protection: a sequence counts only with every load within
+// the byte-load window of the last; a lone AA at 5555 is a byte like any other.
+TEST(EepromChip, ProtectionSequencesCountOnlyWithinTheLoadWindow) {
+    struct Case {
+        const char* what;
+        uint16_t gapTicks;  // between the second and the third load
+        bool third;         // the third load (A0 at 5555) is made
+        bool on;            // protection after it
+        uint8_t at5555;     // what the array holds there then
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"the enable sequence", 0, true, true, 0x11, nullptr},
+        {"its third load 200 us late", io::TicksFor(200'000), true, false, 0xA0, "protection sequence broken off after 2 loads"},
+        {"a lone AA", 0, false, false, 0xAA, nullptr},
+    };
+    for (const char* name : {"28C64", "28C256", "29C256"}) {
+        for (const Case& c : cases) {
+            Socket s(name);
+            const uint32_t mask = s.chip->Size() - 1;
+            s.chip->State().memory[0x5555 & mask] = 0x11;
+            s.chip->State().memory[0x2AAA & mask] = 0x22;
+            s.Begin(true);
+            const auto load = [&](uint32_t address, uint8_t data) {
+                s.Present(address & mask);
+                s.Data(data);
+                s.PulseWrite();
+            };
+            load(0x5555, 0xAA);
+            if (c.third) {
+                load(0x2AAA, 0x55);
+                s.Wait(c.gapTicks);
+                load(0x5555, 0xA0);
+            }
+            s.Wait(k10ms);
+            s.Wait(k10ms);
+            s.board.ReadDataByte();  // releases the bus
+            s.Outputs(true);         // so that the rest state writes nothing
+            s.Rest();
+            const std::string what = std::string(name) + ", " + c.what;
+            EXPECT_EQ(s.chip->State().protectionOn, c.on) << what;
+            EXPECT_EQ(s.chip->State().memory[0x5555 & mask], c.at5555) << what;
+            EXPECT_EQ(s.chip->State().memory[0x2AAA & mask], 0x22) << what << ": a sequence's load is no byte";
+            EXPECT_EQ(WarningsBesidesContention(*s.chip),
+                      c.warning ? std::vector<std::string>{std::string(c.warning) + " at 0x" +
+                                                           (mask == 0x1FFF ? "1555" : "5555")}
+                                : std::vector<std::string>{})
+                << what;
+            EXPECT_EQ(s.chip->Violations(), std::vector<std::string>{}) << what;
+        }
     }
 }
 

@@ -23,6 +23,9 @@ struct RecordedProgress : device::ProgressSink {
 };
 
 // Each write strobe the socket saw that a part would take: where and what.
+// The probe stores nothing; for 0.5 ms after a strobe it reads as a part in
+// its write cycle does (I/O7 complemented), so that the routines find a part
+// in the socket.
 struct Strobe {
     uint32_t address;  // A0-A14 as the scheme carries them
     std::optional<uint8_t> data;
@@ -32,15 +35,22 @@ struct Strobe {
 class EepromProbe : public sim::SocketChip {
 public:
     explicit EepromProbe(eeprom::Scheme scheme) : scheme_(scheme) {}
-    void LinesChanged(const sim::SocketLines& lines, uint64_t) override {
+    void LinesChanged(const sim::SocketLines& lines, uint64_t now) override {
         const bool active = StrobeActive(lines);
         if (lines.SupplyOn()) powered = true;
         // A strobe the part would take: supply on, chip enabled, output disabled.
         const bool writable = lines.SupplyOn() && !(lines.controlRegister & 0x04) && (lines.controlRegister & 0x02);
-        if (writable && active && !active_) strobes.push_back({Address(lines), lines.bus});
+        if (writable && active && !active_) {
+            strobes.push_back({Address(lines), lines.bus});
+            cycleEnds_ = now + 500'000;
+        }
         active_ = active;
     }
-    std::optional<uint8_t> DriveData(const sim::SocketLines&, uint64_t) override { return std::nullopt; }
+    std::optional<uint8_t> DriveData(const sim::SocketLines& lines, uint64_t now) override {
+        const bool reading = lines.SupplyOn() && !(lines.controlRegister & 0x06);
+        if (!reading || now >= cycleEnds_) return std::nullopt;
+        return static_cast<uint8_t>(strobes.back().data.value_or(0xFF) ^ 0x80);
+    }
 
     std::vector<Strobe> strobes;
     bool powered = false;
@@ -63,6 +73,7 @@ private:
     }
     eeprom::Scheme scheme_;
     bool active_ = false;
+    uint64_t cycleEnds_ = 0;
 };
 
 // The EEPROM board on the bench at rest, as the program leaves it after start-up.
@@ -107,10 +118,10 @@ TEST(EepromSocket, TheStartUpRestsTheBoard) {
 }
 
 // Each scheme strobes its own line, once per byte, with the address and data applied.
-// A 29C256 sector at `base` with `bytes` and 0xFF elsewhere, loaded three times.
+// A 29C256 sector at `base` with `bytes` and 0xFF elsewhere.
 std::vector<Strobe> SectorLoads(uint32_t base, const std::vector<Strobe>& bytes) {
     std::vector<Strobe> strobes;
-    for (int load = 0; load < 3; ++load)
+    for (int load = 0; load < 1; ++load)
         for (uint32_t a = base; a < base + 64; ++a) {
             Strobe strobe{a, 0xFF};
             for (const Strobe& b : bytes)
@@ -131,7 +142,8 @@ TEST(EepromRoutines, EachSchemeStrobesItsOwnLineOncePerByte) {
         {AT28C17, {0x10, 0x11, 0x123}, {{0x123, 0xA5}, {0x124, 0x5A}}},   // control bit 0
         {AT28C256, {0x10, 0x11, 0x4ABC}, {{0x4ABC, 0xA5}, {0x4ABD, 0x5A}}},
         // A14 inverted on control bit 0. A whole sector a cycle, the bytes besides the window's
-        // as read (0xFF here), loaded three times, since the probe never holds them.
+        // as read (0xFF here), loaded once: a part that took none of its first sector is
+        // taken to be protected.
         {AT29C256, {0x10, 0x11, 0x3FFE}, SectorLoads(0x3FC0, {{0x3FFE, 0xA5}, {0x3FFF, 0x5A}})},
         {AT29C256, {0x10, 0x11, 0x4000}, SectorLoads(0x4000, {{0x4000, 0xA5}, {0x4001, 0x5A}})},
     };

@@ -171,8 +171,8 @@ TEST(PageWrites, PageLoadsKeepToTheByteLoadWindow) {
         uint32_t cycles;
     };
     const Stall stalls[] = {
-        {AT28C256, kAuto, 20000, 16 + 1}, {AT28C256, k10ms, 20000, 16 + 1}, {AT29C256, kAuto, 28000, 16 + 1},
-        {AT29C256, k10ms, 20000, 16 + 1}, {AT28C256, k10ms, 2000, 16},  // held up in the port's timing
+        {AT28C256, kAuto, 27000, 16 + 1}, {AT28C256, k10ms, 27000, 16 + 1}, {AT29C256, kAuto, 38000, 16 + 1},
+        {AT29C256, k10ms, 27000, 16 + 1}, {AT28C256, k10ms, 2000, 16},  // held up in the port's timing
     };
     for (const Stall& c : stalls) {
         Part p(c.type);
@@ -194,14 +194,14 @@ TEST(PageWrites, PageLoadsKeepToTheByteLoadWindow) {
     };
     const Slow slow[] = {
         {AT28C256, 3000, {0, 0x7FFF, 0}, kAuto,
-         "The port is too slow for the 28C256's page loads: a byte took 171 µs to load, and the part waits only "
+         "The port is too slow for the 28C256's page loads: a byte took 168 µs to load, and the part waits only "
          "150 µs for the next (a load may take 120 µs at most, to be safe).\nNothing was written: the chip is as it was."},
         {AT28C256, 2500, {0, 0x7FFF, 0}, k10ms,
-         "The port is too slow for the 28C256's page loads: a byte took 143 µs to load, and the part waits only "
+         "The port is too slow for the 28C256's page loads: a byte took 140 µs to load, and the part waits only "
          "150 µs for the next (a load may take 120 µs at most, to be safe).\nNothing was written: the chip is as it was."},
         // One byte of a sector: the 63 others, which would be read to go with it, are not touched either.
         {AT29C256, 2000, {0x10, 0x10, 0x10}, k10ms,
-         "The port is too slow for the 29C256's page loads: a byte took 218 µs to load, and the part waits only "
+         "The port is too slow for the 29C256's page loads: a byte took 164 µs to load, and the part waits only "
          "150 µs for the next (a load may take 120 µs at most, to be safe).\nNothing was written: the chip is as it was."},
     };
     for (const Slow& c : slow) {
