@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// quillon-sim's kind of virtual chip: a parallel EEPROM of the catalogue. It
-// holds nothing but its memory, so <chip>.bin is its only file.
+// quillon-sim's kind of virtual chip: a parallel EEPROM of the catalogue,
+// whose files are <chip>.bin and, once its software data protection has been
+// switched, <chip>.state:
+//   protection on          or off
 #pragma once
 
 #include <cstdint>
@@ -15,12 +17,14 @@ namespace programs {
 struct EepromChipKind {
     using Chip = sim::EepromChip;
     using State = sim::EepromChipState;
-    static constexpr RestFile kRest{};
+    static constexpr RestFile kRest{".state", "the software data protection"};
 
     // The part's name for the device type; empty for none.
     static std::string_view ChipOf(uint16_t deviceType);
-    static std::string RestText(const State&) { return {}; }
-    static bool TakeRestText(const std::string&, const Chip&, State&) { return true; }
+    static std::string RestText(const State& state);
+    // False when `text` is not a state file for `chip`: a part without
+    // protection cannot have it on.
+    static bool TakeRestText(const std::string& text, const Chip& chip, State& state);
 };
 
 }  // namespace programs

@@ -66,6 +66,8 @@ public:
     std::string VerifyDevice(device::ProgressSink& p) override { return Run(&DeviceLayer::VerifyDevice, p); }
     std::string EraseDevice(device::ProgressSink& p) override { return Run(&DeviceLayer::EraseDevice, p); }
     std::string ReadSignature(device::ProgressSink& p) override { return Run(&DeviceLayer::ReadSignature, p); }
+    std::string ProtectDevice(device::ProgressSink& p) override { return Run(&DeviceLayer::ProtectDevice, p); }
+    std::string UnprotectDevice(device::ProgressSink& p) override { return Run(&DeviceLayer::UnprotectDevice, p); }
     void StartUpBoard() override { device_.StartUpBoard(); }
     void BoardIdle() override { device_.BoardIdle(); }
     void RestAtStart() override { device_.RestAtStart(); }

@@ -41,6 +41,10 @@ struct QuillonState : AppState {
     uint16_t BufferStart = 0;
     uint16_t BufferEnd = 0;
     uint16_t DeviceStart = 0;
+    // Software data protection: Write and Erase keep the part protected, or
+    // lift its protection first (the command line's --protect, --unprotect).
+    bool KeepProtected = false;
+    bool UnprotectFirst = false;
 };
 
 }  // namespace shell

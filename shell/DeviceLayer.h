@@ -28,6 +28,9 @@ public:
     virtual std::string VerifyDevice(device::ProgressSink& progress) = 0;
     virtual std::string EraseDevice(device::ProgressSink&) { return "This programmer has no Erase command"; }
     virtual std::string ReadSignature(device::ProgressSink&) { return "This programmer reads no signature"; }
+    // Software data protection switched on, or off.
+    virtual std::string ProtectDevice(device::ProgressSink&) { return "This programmer has no protection commands"; }
+    virtual std::string UnprotectDevice(device::ProgressSink&) { return "This programmer has no protection commands"; }
     // The board values the program starts with, before the board is touched.
     virtual void StartUpBoard() {}
     // The socket's rest state.

@@ -8,8 +8,11 @@ namespace shell {
 namespace {
 
 eeprom::Request RequestOf(QuillonState& state, device::ProgressSink& progress) {
-    return {state.DeviceType, state.DataBuffer, progress, {state.BufferStart, state.BufferEnd, state.DeviceStart},
-            state.WriteDelayTicks};
+    eeprom::Request request{state.DeviceType, state.DataBuffer, progress,
+                            {state.BufferStart, state.BufferEnd, state.DeviceStart}, state.WriteDelayTicks};
+    request.protect = state.KeepProtected;
+    request.unprotectFirst = state.UnprotectFirst;
+    return request;
 }
 
 }  // namespace
@@ -32,6 +35,14 @@ std::string QuillonDevice::VerifyDevice(device::ProgressSink& progress) {
 
 std::string QuillonDevice::EraseDevice(device::ProgressSink& progress) {
     return eeprom::EraseDevice(socket_, RequestOf(state_, progress));
+}
+
+std::string QuillonDevice::ProtectDevice(device::ProgressSink& progress) {
+    return eeprom::ProtectDevice(socket_, RequestOf(state_, progress));
+}
+
+std::string QuillonDevice::UnprotectDevice(device::ProgressSink& progress) {
+    return eeprom::UnprotectDevice(socket_, RequestOf(state_, progress));
 }
 
 void QuillonDevice::StartUpBoard() { eeprom::StartUpBoard(board_); }

@@ -19,6 +19,8 @@ public:
     std::string WriteDevice(device::ProgressSink& progress) override;
     std::string VerifyDevice(device::ProgressSink& progress) override;
     std::string EraseDevice(device::ProgressSink& progress) override;
+    std::string ProtectDevice(device::ProgressSink& progress) override;
+    std::string UnprotectDevice(device::ProgressSink& progress) override;
     void StartUpBoard() override;
     void BoardIdle() override;
     const device::SocketWalk* LinesOfSocket() const override;

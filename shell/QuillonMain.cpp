@@ -3,6 +3,7 @@
 
 #include "eeprom/AddressField.h"
 #include "eeprom/EepromCatalogue.h"
+#include "eeprom/EepromEntries.h"
 #include "device/HexText.h"
 
 namespace shell {
@@ -23,6 +24,29 @@ void QuillonMain::StartUp() {
     state_.PortBase = io::kDefaultPortBase;
     LoadSettings();
     PrepareBoard();
+}
+
+// Refused by name for a part without protection; asked before, No the default.
+void QuillonMain::ProtectionCommand(bool on) {
+    const eeprom::DeviceEntry* found = eeprom::FindDevice(state_.DeviceType);
+    if (Refused() || !HasDevice() || !found) return;
+    const eeprom::DeviceEntry& device = *found;
+    if (std::string refused = eeprom::ProtectionError(device); !refused.empty()) {
+        view_.MessageBox(refused, "PROTECTION", Box::Warning);
+        return;
+    }
+    const std::string chip(device.chip);
+    const std::string question =
+        on ? "Switch on the software data protection of the " + chip +
+                 "? It then takes only writes that open with its sequence: Write and Erase with Keep Protected."
+           : "Switch off the software data protection of the " + chip + "? It then takes every write.";
+    if (view_.MessageBox(question, "PROTECTION", Box::Question) != Answer::Yes) return;
+    if (on)
+        RunCommand({"Protecting", "PROTECTION", &DeviceLayer::ProtectDevice, Outcome::Checked, "Protection On",
+                    Box::Warning, true});
+    else
+        RunCommand({"Unprotecting", "PROTECTION", &DeviceLayer::UnprotectDevice, Outcome::Checked, "Protection Off",
+                    Box::Warning, true});
 }
 
 uint8_t QuillonMain::SecondSetting() const { return static_cast<uint8_t>(state_.WriteDelayIndex); }

@@ -16,6 +16,10 @@ public:
     void cmdEraseClick() {
         RunCommand({"Erasing", "ERASE", &DeviceLayer::EraseDevice, Outcome::Checked, "Erasing OK", Box::Warning, true});
     }
+    // Software data protection, on the parts that have it.
+    void mnuRemoveProtectionClick() { ProtectionCommand(false); }
+    void mnuSetProtectionClick() { ProtectionCommand(true); }
+    void mnuKeepProtectedClick(bool checked) { state_.KeepProtected = checked; }
     void cboWriteDelayChange();
     void edtBufStartExit();
     void edtBufEndExit();
@@ -39,6 +43,7 @@ protected:
 private:
     struct FieldRule;
     void AddressFieldExit(const FieldRule& rule);
+    void ProtectionCommand(bool on);
 
     QuillonState& state_;
 };

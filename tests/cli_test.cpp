@@ -118,6 +118,39 @@ TEST(Cli, AWrongChipInTheSocketIsNotWritten) {
     EXPECT_EQ(TempFolder::Read(chipFile), before) << "the wrong chip was not erased";
 }
 
+// A protected 28C256 on the bench, as the user meets it: a plain write stops
+// at once and says why; unprotect lifts it; write --protect writes it and puts
+// it back; its state file says which. An empty socket is refused.
+TEST(Cli, AProtectedPartIsNamedAndUnprotected) {
+    Bench bench;
+    std::filesystem::create_directories(bench.chips);
+    bench.folder.Write("chips/28C256.state", "protection on\n");
+    const std::string image = bench.folder.Write("rom.bin", Pattern(0x8000));
+    const std::vector<std::string> write{"-d", "28C256", "--delay", "auto", "write", image};
+
+    auto r = bench.Run(QUILLON_CLI_EXE, write);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("The 28C256 took no byte at 0000: it is write-protected (software data protection). "
+                         "Remove Protection, or `--unprotect`, lifts it."),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(bench.chips + "/28C256.bin")) << "nothing was written";
+
+    r = bench.Run(QUILLON_CLI_EXE, {"-d", "28C256", "unprotect"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(TempFolder::Read(bench.chips + "/28C256.state"), "protection off\n");
+    std::vector<std::string> protect = write;
+    protect.insert(protect.begin() + 4, "--protect");
+    r = bench.Run(QUILLON_CLI_EXE, protect);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(TempFolder::Read(bench.chips + "/28C256.bin"), Pattern(0x8000));
+    EXPECT_EQ(TempFolder::Read(bench.chips + "/28C256.state"), "protection on\n");
+
+    r = bench.Run(QUILLON_CLI_EXE, {"-d", "28C64", "--bench-chip", "none", "erase"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("No part answers in the socket: its write cycle never began."), std::string::npos) << r.err;
+}
+
 struct UsageCase {
     const char* exe;
     std::vector<std::string> args;
@@ -165,6 +198,10 @@ TEST(Cli, UsageErrorsEndWithStatus2AndSayWhat) {
          "--offset takes a hexadecimal address up to FFFF8000, not 'FFFF8001'"},
         {QUILLON_CLI_EXE, {"-d", "28C64", "--offset", "80G0", "write", "rom.hex"},
          "--offset takes a hexadecimal address up to FFFF8000, not '80G0'"},
+        {QUILLON_CLI_EXE, {"-d", "28C16", "protect"}, "The 28C16 has no software data protection."},
+        {QUILLON_CLI_EXE, {"-d", "2864", "--unprotect", "erase"}, "The 2864 has no software data protection."},
+        {QUILLON_CLI_EXE, {"-d", "28C256", "--protect", "verify", "x.hex"}, "--protect is for write and erase"},
+        {QUILLON_CLI_EXE, {"-d", "28C256", "--unprotect", "unprotect"}, "--unprotect is for write and erase"},
     };
     Bench bench;
     for (const UsageCase& c : cases) {

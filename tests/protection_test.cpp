@@ -28,7 +28,7 @@ std::string NotTaken(const char* chip, const char* at) {
 }
 
 struct Protected : PartBench {
-    explicit Protected(uint16_t type, bool on = true) : PartBench(type) {
+    explicit Protected(uint16_t part, bool on = true) : PartBench(part) {
         auto& memory = chip->State().memory;
         for (size_t a = 0; a < memory.size(); ++a) memory[a] = static_cast<uint8_t>(a * 7 + 3);
         chip->State().protectionOn = on;
@@ -52,7 +52,7 @@ struct Protected : PartBench {
     std::string Protect(uint16_t delay) { return eeprom::ProtectDevice(socket, Request(Whole(), delay)); }
     bool Holds(const shell::Buffer& buffer) const {
         return std::equal(chip->State().memory.begin(), chip->State().memory.begin() + kWritten.bufferEnd + 1,
-                          buffer.begin(), [](uint8_t m, uint16_t b) { return m == (b & 0xFF); });
+                          buffer.begin(), [](uint8_t m, uint16_t v) { return m == (v & 0xFF); });
     }
     bool AtRest() const { return !b.bench.Lines().SupplyOn() && !b.bench.Lines().bus; }
 };
@@ -190,7 +190,9 @@ TEST(Protection, EachSequenceAsTheDumpShowsIt) {
                           bits(address, std::countr_zero(p.device.size)))
                     << at;
                 EXPECT_EQ(d.At("D[7:0]", rise), bits(q.loads[i].second, 8)) << at;
-                if (i > 0) EXPECT_LE(fall - lastRise, tBLC) << at;
+                if (i > 0) {
+                    EXPECT_LE(fall - lastRise, tBLC) << at;
+                }
                 lastRise = rise;
             }
             EXPECT_EQ(p.chip->WriteCycles(), 1u) << what;

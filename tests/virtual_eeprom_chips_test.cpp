@@ -205,7 +205,7 @@ TEST(VirtualEepromChips, APartThatCannotBeSavedSaysSoAndKeepsNothing) {
     EXPECT_EQ(sim.Run(&shell::QuillonMain::cmdWriteClick),
               (ShownBox{"The virtual 28C16 could not be saved: the folder " + folder.string() +
                             " cannot be made (Not a directory).\n"
-                            "Its change is lost: the next command finds the chip as its file holds it.",
+                            "Its change is lost: the next command finds the chip as its files hold it.",
                         "WRITE", Box::Error}));
     EXPECT_EQ(sim.Run(&shell::QuillonMain::cmdBlankChkClick).text, "Blank Check O.K") << "as the (missing) file holds it";
     EXPECT_EQ(TempFolder::Read(folder.string()), "a file where the folder should be");
@@ -267,6 +267,49 @@ void EveryCallReachesTheDeviceLayer(uint16_t deviceType) {
 TEST(VirtualChipKinds, EveryCallReachesTheDeviceLayer) {
     EveryCallReachesTheDeviceLayer<programs::EepromChipKind>(k28C16.type);
     EveryCallReachesTheDeviceLayer<programs::FlashChipKind>(5);  // 89C2051
+}
+
+// A 28C256 whose state file says its protection is on, through the window: a
+// plain write names the protection and changes nothing; Remove Protection (after
+// its question) lifts it, and the file says so; Keep Protected writes it and
+// puts it back on. A part without protection cannot have it on in its file.
+TEST(VirtualEepromChips, ProtectionIsKeptInTheStateFile) {
+    constexpr Part k28C256{3, "28C256", 0x8000};
+    TempFolder data;
+    const fs::path folder = data.path() / "quillon-sim";
+    fs::create_directories(folder);
+    data.Write("quillon-sim/28C256.state", "protection on\n");
+    SimQuillon sim(folder);
+    sim.Choose(k28C256);
+    sim.Fill(Pattern(0x100));
+    sim.state.BufferEnd = 0xFF;
+    EXPECT_EQ(sim.Run(&shell::QuillonMain::cmdWriteClick).text,
+              "The 28C256 took no byte at 0000: it is write-protected (software data protection). Remove Protection, "
+              "or `--unprotect`, lifts it.");
+    EXPECT_EQ(Names(folder), std::set<std::string>{"28C256.state"}) << "nothing was written";
+
+    EXPECT_TRUE(sim.Run(&shell::QuillonMain::mnuRemoveProtectionClick).text.starts_with("Switch off"))
+        << "No, the default: nothing runs";
+    EXPECT_EQ(TempFolder::Read(data / "quillon-sim/28C256.state"), "protection on\n");
+    sim.view.answers.push_back(Answer::Yes);
+    sim.view.boxes.clear();
+    sim.program.logic.mnuRemoveProtectionClick();
+    ASSERT_EQ(sim.view.boxes.size(), 2u);
+    EXPECT_EQ(sim.view.boxes.back(), (ShownBox{"Protection Off", "PROTECTION", Box::Information}));
+    EXPECT_EQ(TempFolder::Read(data / "quillon-sim/28C256.state"), "protection off\n");
+    EXPECT_EQ(sim.Run(&shell::QuillonMain::cmdWriteClick).text, "Programming/Verify OK");
+
+    sim.program.logic.mnuKeepProtectedClick(true);
+    sim.Fill(Pattern(0x101).substr(1));
+    EXPECT_EQ(sim.Run(&shell::QuillonMain::cmdWriteClick).text, "Programming/Verify OK");
+    EXPECT_EQ(TempFolder::Read(data / "quillon-sim/28C256.state"), "protection on\n");
+
+    sim.Choose(k28C16);
+    EXPECT_EQ(sim.Run(&shell::QuillonMain::mnuSetProtectionClick),
+              (ShownBox{"The 28C16 has no software data protection.", "PROTECTION", Box::Warning}));
+    data.Write("quillon-sim/28C16.state", "protection on\n");
+    EXPECT_NE(sim.Run(&shell::QuillonMain::cmdBlankChkClick).text, "Blank Check O.K")
+        << "a state a 28C16 cannot have is reported, not taken";
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ Commands:
   write FILE        program the buffer window of FILE into the chip
   verify FILE       compare the chip with the buffer window of FILE
   erase             erase the chip
+  protect           switch the chip's software data protection on (28C64, 28C256, 29C256)
+  unprotect         switch it off, so that the chip takes plain writes again
   self-test         test the board and its cable, with the socket's supply off
   line-test         hold the socket's lines one at a time for a meter (on a terminal)
 
@@ -37,6 +39,9 @@ Options:
       --buffer-start HEX   first buffer address of the window (default 0)
       --buffer-end HEX     last buffer address of the window (default the device's last)
       --device-start HEX   the chip address that takes the buffer start (default 0)
+      --unprotect          write, erase: switch the software data protection off first
+      --protect            write, erase: keep the chip protected (each write cycle opens
+                           with the protection's sequence), as after protect
 Without the window options write and verify take the whole chip, and FILE must hold
 nothing beyond it; with them, FILE's data outside the window is left out.
 )";
@@ -66,11 +71,13 @@ QuillonCli::QuillonCli() {
         {"write", "Programming", &DeviceLayer::WriteDevice, FileUse::In, cli::Says("Programming/Verify OK")},
         {"verify", "Verifying", &DeviceLayer::VerifyDevice, FileUse::In, cli::Says("Verify OK")},
         {"erase", "Erasing", &DeviceLayer::EraseDevice, FileUse::None, cli::Says("Erase OK")},
+        {"protect", "Protecting", &DeviceLayer::ProtectDevice, FileUse::None, cli::Says("Protection On")},
+        {"unprotect", "Unprotecting", &DeviceLayer::UnprotectDevice, FileUse::None, cli::Says("Protection Off")},
     };
     for (const eeprom::DeviceEntry& chip : eeprom::Catalogue())
         program.chips.push_back({chip.chip, chip.size, std::string(SchemeName(chip.scheme))});
-    program.options = {
-        {"delay", 0, true}, {"buffer-start", 0, true}, {"buffer-end", 0, true}, {"device-start", 0, true}};
+    program.options = {{"delay", 0, true},        {"buffer-start", 0, true}, {"buffer-end", 0, true},
+                       {"device-start", 0, true}, {"protect", 0, false},     {"unprotect", 0, false}};
     program.takeOption = [this](std::string_view name, std::string_view value) { return TakeOption(name, value); };
     program.settle = [this](const cli::Choice& choice) { return Settle(choice); };
     program.window = [this] { return Window(); };
@@ -82,6 +89,10 @@ QuillonCli::QuillonCli() {
 }
 
 std::string QuillonCli::TakeOption(std::string_view name, std::string_view value) {
+    if (name == "protect" || name == "unprotect") {
+        (name == "protect" ? state.KeepProtected : state.UnprotectFirst) = true;
+        return {};
+    }
     if (name == "delay") {
         // The write delay list's milliseconds, in its order, then Auto.
         constexpr std::array<std::string_view, 6> kDelays{"1", "2", "3", "5", "10", "auto"};
@@ -113,6 +124,13 @@ std::string QuillonCli::Settle(const cli::Choice& choice) {
     state.DeviceStart = 0;
     const std::string_view command = choice.command->name;
     const bool windowed = command == "write" || command == "verify";
+    const bool protection = command == "protect" || command == "unprotect";
+    if (state.KeepProtected || state.UnprotectFirst) {
+        const char* option = state.KeepProtected ? "--protect" : "--unprotect";
+        if (command != "write" && command != "erase") return std::string(option) + " is for write and erase";
+    }
+    if (protection || state.KeepProtected || state.UnprotectFirst)
+        if (std::string refused = eeprom::ProtectionError(chip); !refused.empty()) return refused;
     for (const Field& field : fields_) {
         if (!field.typed) continue;
         const std::string typed = "--" + std::string(field.option) + " " + field.text;

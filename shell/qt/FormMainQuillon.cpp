@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 
 #include "eeprom/EepromCatalogue.h"
@@ -79,6 +80,19 @@ TfrmMainQuillon::TfrmMainQuillon(QuillonState& state, Hardware hardware, Setting
         edit->installEventFilter(this);
         Register(field.ctl, edit);
     }
+
+    auto* mnuProtection = new QMenu("&Protection", this);
+    mnuProtection->setObjectName("mnuProtection");
+    menuBar()->insertMenu(mnuHelp->menuAction(), mnuProtection);
+    QAction* remove = AddMenuItem(mnuProtection, "mnuRemoveProtection", "&Remove Protection");
+    WireDeviceCommand(remove, logic_, [this] { logic_.mnuRemoveProtectionClick(); });
+    QAction* set = AddMenuItem(mnuProtection, "mnuSetProtection", "&Set Protection");
+    WireDeviceCommand(set, logic_, [this] { logic_.mnuSetProtectionClick(); });
+    mnuProtection->addSeparator();
+    QAction* keep = AddMenuItem(mnuProtection, "mnuKeepProtected", "&Keep Protected");
+    keep->setCheckable(true);
+    keep->setToolTip("Write and Erase open every write cycle with the protection's sequence");
+    connect(keep, &QAction::toggled, this, [this](bool checked) { Guard([&] { logic_.mnuKeepProtectedClick(checked); }); });
 
     QAction* info = mnuHelp->addAction("Device &Info");
     info->setObjectName("mnuDeviceInfo");
