@@ -23,7 +23,6 @@ namespace test {
 namespace {
 
 using device::Hex2;
-constexpr uint16_t kAuto = eeprom::kPolledTicks;
 constexpr uint64_t kMs = 1'000'000;
 
 uint8_t Old(uint32_t a) { return static_cast<uint8_t>(a * 13 + 7); }

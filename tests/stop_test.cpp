@@ -374,8 +374,6 @@ TEST_P(FlashStop, EndsBeforeTheNextStepWithTheBoardAtRest) {
 
 INSTANTIATE_TEST_SUITE_P(EveryFamily, FlashStop, testing::ValuesIn(kFlashCases));
 
-constexpr uint16_t kAuto = eeprom::kPolledTicks;
-
 const Case kEepromCases[] = {
     {"28C64", Run::Write, {When::Written, 0x40}, "Stopped at 0040: the chip is partly written.",
      Left::WrittenBefore, 0x40},
