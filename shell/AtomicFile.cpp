@@ -101,9 +101,9 @@ std::string TemporaryName(const std::string& name, size_t nameMax) {
 }
 
 // The number of bytes written, or the error that stopped it.
-int WriteAll(int fd, std::string_view contents) {
+int WriteAll(const FileCalls& calls, int fd, std::string_view contents) {
     while (!contents.empty()) {
-        const ssize_t written = write(fd, contents.data(), contents.size());
+        const ssize_t written = calls.write(fd, contents.data(), contents.size());
         if (written < 0 && errno == EINTR) continue;
         if (written < 0) return errno;
         if (written == 0) return EIO;
@@ -114,16 +114,16 @@ int WriteAll(int fd, std::string_view contents) {
 
 // A rename lasts only once its folder is on the disk. The file is saved
 // either way, so a failure here is not the caller's.
-void SyncFolder(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void SyncFolder(const FileCalls& calls, const std::string& folder) {
+    const int fd = calls.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+    calls.fsync(fd);
+    calls.close(fd);
 }
 
 }  // namespace
 
-std::string ReplaceFile(const std::string& path, std::string_view contents) {
+std::string ReplaceFile(const std::string& path, std::string_view contents, const FileCalls& calls) {
     if (path.empty()) return "No file name was given";
     const Target target = Resolve(path);
     if (!target.refused.empty()) return target.refused;
@@ -144,7 +144,7 @@ std::string ReplaceFile(const std::string& path, std::string_view contents) {
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temporary = FolderPart(target.path);
         temporary += TemporaryName(name, nameMax > 0 ? static_cast<size_t>(nameMax) : NAME_MAX);
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
+        fd = calls.open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
         if (fd < 0 && errno != EEXIST) return Failed(folder, errno);
     }
     if (fd < 0) return Failed(folder, EEXIST);
@@ -157,15 +157,15 @@ std::string ReplaceFile(const std::string& path, std::string_view contents) {
         }
         if (fchmod(fd, target.info.st_mode & 07777) != 0) error = errno;
     }
-    if (!error) error = WriteAll(fd, contents);
-    if (!error && fsync(fd) != 0) error = errno;
-    if (close(fd) != 0 && !error) error = errno;
-    if (!error && rename(temporary.c_str(), target.path.c_str()) != 0) error = errno;
+    if (!error) error = WriteAll(calls, fd, contents);
+    if (!error && calls.fsync(fd) != 0) error = errno;
+    if (calls.close(fd) != 0 && !error) error = errno;
+    if (!error && calls.rename(temporary.c_str(), target.path.c_str()) != 0) error = errno;
     if (error) {
         unlink(temporary.c_str());
         return Failed(path, error);
     }
-    SyncFolder(folder);
+    SyncFolder(calls, folder);
     return {};
 }
 

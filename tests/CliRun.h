@@ -33,9 +33,12 @@ struct Streams {
 };
 
 // Starts the program and keeps what it writes in the folder; FinishCli waits
-// for it and collects what it said.
+// for it and collects what it said. With `ownGroup`, in a process group of its
+// own, as a shell starts a job: a terminal stop (SIGTSTP) then stops it, where
+// the system discards one sent into an orphaned group (as the test's own may
+// be, under a script or a service).
 inline pid_t StartCli(const TempFolder& folder, const std::string& exe, const std::vector<std::string>& args,
-                      const Streams& streams = {}) {
+                      const Streams& streams = {}, bool ownGroup = false) {
     const std::string in = folder.Write(".stdin", streams.input), err = folder / ".stderr";
     const std::string out = streams.output.empty() ? folder / ".stdout" : streams.output;
     posix_spawn_file_actions_t files;
@@ -55,8 +58,15 @@ inline pid_t StartCli(const TempFolder& folder, const std::string& exe, const st
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownGroup) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = -1;
-    if (posix_spawn(&pid, exe.c_str(), &files, nullptr, argv.data(), environ) != 0) pid = -1;
+    if (posix_spawn(&pid, exe.c_str(), &files, &attributes, argv.data(), environ) != 0) pid = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&files);
     if (pipeEnds[1] >= 0) close(pipeEnds[1]);
     return pid;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "eeprom/EepromCatalogue.h"
 #include "eeprom/EepromEntries.h"
 #include "shell/AppState.h"
 #include "sim/BenchBoard.h"
@@ -15,7 +16,8 @@
 namespace test {
 
 enum Type : uint16_t { AT28C16, AT28C17, AT28C64, AT28C256, AT29C256, X2816, X2817, X2864 };
-constexpr uint16_t k1ms = 1193, k5ms = 5965, k10ms = 11932;
+// The write delays: fixed ones in timer ticks, and Auto, which polls the part.
+constexpr uint16_t k1ms = 1193, k5ms = 5965, k10ms = 11932, kAuto = eeprom::kPolledTicks;
 
 struct PartBench {
     uint16_t type;

@@ -53,6 +53,7 @@ struct Case {
     const char* says;                 // in standard error
     Streams streams = {};
     const char* changes = nullptr;    // the chip file the command is meant to change
+    uint32_t window = 0;              // the image's bytes from 0000 on that reach the chip; 0: all of them
 };
 
 using Args = std::vector<std::string>;
@@ -61,6 +62,11 @@ const char* const kQuillon = QUILLON_CLI_EXE;
 
 Args Write(Chips& c, const char* device, const std::string& name, const std::string& contents) {
     return {"-d", device, "write", c.folder.Write(name, contents)};
+}
+
+// A 28C64 written from the buffer's 0000-0FFF.
+Args WriteWindow(Chips& c, const std::string& name, const std::string& contents) {
+    return {"-d", "28C64", "--delay", "1", "--buffer-end", "0FFF", "write", c.folder.Write(name, contents)};
 }
 
 const Case kCases[] = {
@@ -173,6 +179,14 @@ const Case kCases[] = {
     {"a window wider than the chip", kQuillon,
      [](Chips& c) { return Args{"-d", "28C64", "--buffer-end", "7000", "write", c.folder.Write("w.hex", HexOf("A"))}; },
      2, "Buffer Address Range > Device Storage Capacity"},
+    // A raw image reaches the window's last byte, or the byte would come from nowhere.
+    {"a raw image ending a byte before the window does", kQuillon,
+     [](Chips& c) { return WriteWindow(c, "short.bin", Pattern(0xFFF, 11)); }, 2,
+     "is 4095 bytes: it ends before the window 0000-0FFF"},
+    {"a raw image ending where the window does", kQuillon,
+     [](Chips& c) { return WriteWindow(c, "end.bin", Pattern(0x1000, 11)); }, 0, "", {}, "28C64.bin", 0x1000},
+    {"a raw image ending a byte beyond the window", kQuillon,
+     [](Chips& c) { return WriteWindow(c, "beyond.bin", Pattern(0x1001, 11)); }, 0, "", {}, "28C64.bin", 0x1000},
     {"a window on a command without one", kQuillon,
      [](Chips&) {
          return Args{"-d", "28C64", "--buffer-end", "10", "erase"};
@@ -311,7 +325,10 @@ TEST_P(Mistakes, EndWithTheirStatusSayWhyAndChangeNoChip) {
         if (c.changes && name == c.changes) {
             EXPECT_NE(bytes, before[name]) << name << " was meant to change";
             if (c.status == 0) {
-                EXPECT_EQ(bytes, TempFolder::Read(args.back())) << name << " holds the image, its last byte too";
+                const std::string image = TempFolder::Read(args.back());
+                const std::string expected =
+                    c.window ? image.substr(0, c.window) + before[name].substr(c.window) : image;
+                EXPECT_EQ(bytes, expected) << name << " holds the image, its last byte too";
             }
             continue;
         }

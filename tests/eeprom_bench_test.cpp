@@ -136,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(QuillonBench, WrongPartByte, ::testing::ValuesIn(kWrong
 // cycle, by one look at the part after the delay: the command stops there,
 // naming the delay and Auto, and lets the cycle finish first, so that nothing
 // is written into a running cycle. Parts of one type differ: a 28C256 whose
-// cycle takes 5 ms is written at 5 msec.
+// cycle takes 5 ms is written at 5 msec, and a 28C64 whose cycle takes the
+// 10 ms its later parts may take is written under Auto.
 TEST(QuillonBench, AWriteDelayShorterThanThePartsCycleIsFoundAtTheFirstCycle) {
     struct Case {
         uint16_t type, delay;
@@ -151,13 +152,15 @@ TEST(QuillonBench, AWriteDelayShorterThanThePartsCycleIsFoundAtTheFirstCycle) {
         {AT28C256, k10ms, 0, "OK"},
         {AT28C256, k5ms, 5'000'000, "OK"},
         {AT28C64, k1ms, 10'000'000, "The 28C64 was still busy at 0000 after the 1 msec"},  // a later B part
+        {AT28C64, kAuto, 10'000'000, "OK"},
         {AT28C16, k1ms, 0, "OK"},
     };
     for (const Case& c : cases) {
         PartBench p(c.type);
         if (c.cycle) p.chip->SetWriteCycle(c.cycle);
         for (uint16_t a = 0; a < 0x100; ++a) p.image[a] = static_cast<uint16_t>((0x10 + a) & 0xFF);
-        const std::string what = std::string(p.device.chip) + " at " + std::to_string(c.delay) + " ticks";
+        const std::string what =
+            std::string(p.device.chip) + (c.delay == kAuto ? " under Auto" : " at " + std::to_string(c.delay) + " ticks");
         const std::string result = p.Write({0, 0xFF, 0}, c.delay);
         EXPECT_EQ(result, c.result == std::string("OK") ? "OK" : c.result + busy) << what;
         EXPECT_FALSE(Recorded(*p.chip, "write pulse during the write cycle")) << what;

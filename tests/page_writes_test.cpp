@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,7 +24,6 @@ namespace test {
 namespace {
 
 using device::Hex2;
-constexpr uint16_t kAuto = eeprom::kPolledTicks;
 constexpr uint64_t kMs = 1'000'000;
 
 uint8_t Old(uint32_t a) { return static_cast<uint8_t>(a * 13 + 7); }
@@ -120,9 +120,30 @@ TEST(PageWrites, WholeDeviceWritesAndErasesVerify) {
     }
 }
 
+// The program held up by the system for `nanoseconds` in its first look at a
+// part in its write cycle, once that look has read the part's data lines.
+class HeldUpInThePoll : public sim::SocketObserver {
+public:
+    HeldUpInThePoll(Part& p, uint64_t nanoseconds) : p_(p), nanoseconds_(nanoseconds) { p.b.bench.Watch(this); }
+    ~HeldUpInThePoll() override { p_.b.bench.Watch(nullptr); }
+    void LinesChanged(const sim::SocketLines&, uint64_t) override {}
+    void DataSampled(std::optional<uint8_t>, uint64_t now) override {
+        if (held_ || !p_.chip->Busy(now)) return;
+        p_.b.bench.StallAfter(1, nanoseconds_);  // at the look's next port access
+        held_ = true;
+    }
+
+private:
+    Part& p_;
+    uint64_t nanoseconds_;
+    bool held_ = false;
+};
+
 // Polling ends each cycle when the part does: a typical part finishes sooner
 // than one at its maximum, and one that never finishes is given up on at the
-// address of the byte that began the cycle.
+// address of the byte that began the cycle. One that finishes while the
+// program is held up past the deadline is not: the read that decides comes
+// after the deadline.
 TEST(PageWrites, PollingEndsEachCycleWhenThePartDoes) {
     auto timeOfWrite = [](uint64_t cycle) {
         Part p(AT28C256);
@@ -135,23 +156,42 @@ TEST(PageWrites, PollingEndsEachCycleWhenThePartDoes) {
     const uint64_t typical = timeOfWrite(3 * kMs), slowest = timeOfWrite(10 * kMs);
     EXPECT_LT(typical, slowest - 64 * 6 * kMs) << "64 pages, each about 7 ms sooner";
 
+    // Held up from the first look at the part until past its deadline (15 ms
+    // at most); the part ends its cycle meanwhile.
+    constexpr uint64_t kHeldUp = 20 * kMs;
     struct Case {
         uint16_t type;
         eeprom::Window window;
+        bool endsWhileHeldUp;  // else the part never ends its cycle
         const char* text;
     };
     const Case cases[] = {
-        {AT28C256, {0, 0x7FFF, 0}, "The part did not finish its write cycle at 003F within 15 ms\nThe chip is partly written."},
-        {AT28C256, {0x10, 0x10, 0x4242}, "The part did not finish its write cycle at 4242 within 15 ms\nThe chip is partly written."},
-        {AT28C16, {0, 0x7FF, 0}, "The part did not finish its write cycle at 0000 within 1.5 ms\nThe chip is partly written."},
-        {AT29C256, {0, 0x7FFF, 0}, "The part did not finish its write cycle at 003F within 15 ms\nThe chip is partly written."},
+        {AT28C256, {0, 0x7FFF, 0}, false,
+         "The part did not finish its write cycle at 003F within 15 ms\nThe chip is partly written."},
+        {AT28C256, {0x10, 0x10, 0x4242}, false,
+         "The part did not finish its write cycle at 4242 within 15 ms\nThe chip is partly written."},
+        {AT28C16, {0, 0x7FF, 0}, false,
+         "The part did not finish its write cycle at 0000 within 1.5 ms\nThe chip is partly written."},
+        {AT29C256, {0, 0x7FFF, 0}, false,
+         "The part did not finish its write cycle at 003F within 15 ms\nThe chip is partly written."},
+        {AT28C64, {0x10, 0x10, 0x10}, true, "OK"},
+        {AT28C256, {0x40, 0x7F, 0x40}, true, "OK"},
     };
     for (const Case& c : cases) {
         Part p(c.type);
+        const std::string what = std::string(p.device.chip) + ": " + c.text;
         p.Fill();
-        p.chip->NeverEndsItsCycle();
-        EXPECT_EQ(p.Write(c.window, kAuto), c.text);
-        EXPECT_TRUE(p.AtRest()) << c.text;
+        std::optional<HeldUpInThePoll> heldUp;
+        if (c.endsWhileHeldUp)
+            heldUp.emplace(p, kHeldUp);
+        else
+            p.chip->NeverEndsItsCycle();
+        EXPECT_EQ(p.Write(c.window, kAuto), c.text) << p.device.chip;
+        if (c.endsWhileHeldUp) {
+            EXPECT_EQ(p.Changed(c.window.bufferStart, c.window.bufferEnd), std::vector<uint32_t>{}) << what;
+            EXPECT_EQ(p.chip->WriteCycles(), 1u) << what;
+        }
+        EXPECT_TRUE(p.AtRest()) << what;
     }
     Part p(AT28C64);
     p.chip->NeverEndsItsCycle();

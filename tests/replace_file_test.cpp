@@ -2,6 +2,7 @@
 // Saving a file: what stands at the path decides whether it is replaced, for
 // every save that goes through ReplaceFile (an output file, the window's
 // Save, the settings, a virtual chip's file), and a refusal changes nothing.
+// The new bytes reach the disk before the name moves, and the name after it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -9,12 +10,17 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "FolderSnapshot.h"
 #include "Programs.h"
@@ -338,6 +344,111 @@ TEST(ReplaceFile, AFailureOnTheWayLeavesTheOldFileAndNoTemporary) {
         EXPECT_EQ(Snapshot(root.path()), before) << c.what;
     }
 }
+
+// ---- What a save asks of the system, in order
+
+// The save's calls as the test watches them, each named by what it touched:
+// the temporary file, a folder below the test's root, or a path below it.
+struct Watch {
+    fs::path root;
+    bool temporaryFsyncFails = false;
+    std::vector<std::string> calls;
+    std::map<int, std::string> names;  // open descriptors
+    std::string temporaryPath;
+
+    std::string Below(const char* path) const { return fs::path(path).lexically_relative(root).string(); }
+    std::string Named(int fd) const {
+        const auto name = names.find(fd);
+        return name == names.end() ? "descriptor " + std::to_string(fd) : name->second;
+    }
+};
+Watch* watching = nullptr;
+
+const shell::FileCalls kWatched{
+    [](const char* path, int flags, mode_t mode) {
+        const int fd = shell::FileCalls{}.open(path, flags, mode);
+        const std::string name = flags & O_DIRECTORY ? "folder " + watching->Below(path) : "temporary";
+        if (!(flags & O_DIRECTORY)) watching->temporaryPath = path;
+        watching->calls.push_back("open " + name);
+        if (fd >= 0) watching->names[fd] = name;
+        return fd;
+    },
+    [](int fd, const void* bytes, size_t size) {
+        watching->calls.push_back("write " + watching->Named(fd));
+        return shell::FileCalls{}.write(fd, bytes, size);
+    },
+    [](int fd) {
+        const std::string name = watching->Named(fd);
+        watching->calls.push_back("fsync " + name);
+        if (name == "temporary" && watching->temporaryFsyncFails) {
+            errno = EIO;  // the disk could not take the bytes
+            return -1;
+        }
+        return shell::FileCalls{}.fsync(fd);
+    },
+    [](int fd) {
+        watching->calls.push_back("close " + watching->Named(fd));
+        watching->names.erase(fd);
+        return shell::FileCalls{}.close(fd);
+    },
+    [](const char* from, const char* to) {
+        const std::string what = from == watching->temporaryPath ? "temporary" : watching->Below(from);
+        watching->calls.push_back("rename " + what + " to " + watching->Below(to));
+        return shell::FileCalls{}.rename(from, to);
+    },
+};
+
+struct CallsCase {
+    const char* what;
+    bool old;                // a file stands at the path
+    bool link;               // the path is a link to there/real
+    bool temporaryFsyncFails;
+    std::vector<std::string> calls;
+};
+
+// The bytes on the disk before the name moves, and the folder that holds the
+// new name on the disk after it: the old file or the new one, whatever the
+// moment of a crash. A temporary the disk could not take replaces nothing.
+const CallsCase kCallsCases[] = {
+    {"ANewFile", false, false, false,
+     {"open temporary", "write temporary", "fsync temporary", "close temporary", "rename temporary to here/out.hex",
+      "open folder here", "fsync folder here", "close folder here"}},
+    {"AFileReplaced", true, false, false,
+     {"open temporary", "write temporary", "fsync temporary", "close temporary", "rename temporary to here/out.hex",
+      "open folder here", "fsync folder here", "close folder here"}},
+    {"ALinksFileInAnotherFolder", true, true, false,
+     {"open temporary", "write temporary", "fsync temporary", "close temporary", "rename temporary to there/real",
+      "open folder there", "fsync folder there", "close folder there"}},
+    {"ATemporaryTheDiskCannotTake", true, false, true,
+     {"open temporary", "write temporary", "fsync temporary", "close temporary"}},
+};
+
+void PrintTo(const CallsCase& c, std::ostream* out) { *out << c.what; }
+
+class SaveCalls : public testing::TestWithParam<CallsCase> {};
+
+TEST_P(SaveCalls, SyncTheFileBeforeItsRenameAndTheFolderAfter) {
+    const CallsCase& c = GetParam();
+    Layout layout("out.hex");
+    if (c.link)
+        fs::create_symlink(Write(layout.There("real"), "old", 0644), layout.path);
+    else if (c.old)
+        Write(layout.path, "old", 0644);
+    Watch watch;
+    watch.root = layout.root.path();
+    watch.temporaryFsyncFails = c.temporaryFsyncFails;
+    watching = &watch;
+    const std::string failure = shell::ReplaceFile(layout.path, "new", kWatched);
+    watching = nullptr;
+    EXPECT_EQ(watch.calls, c.calls);
+    EXPECT_EQ(failure, c.temporaryFsyncFails ? layout.path + ": Input/output error" : "");
+    const std::string real = c.link ? layout.There("real") : layout.path;
+    EXPECT_EQ(TempFolder::Read(real), c.temporaryFsyncFails ? "old" : "new");
+    EXPECT_EQ(Snapshot(layout.root.path()).size(), c.link ? 4u : 3u) << "the folders, the file and no temporary";
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, SaveCalls, testing::ValuesIn(kCallsCases),
+                         [](const auto& p) { return std::string(p.param.what); });
 
 }  // namespace
 }  // namespace test

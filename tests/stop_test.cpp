@@ -4,7 +4,8 @@
 // board at rest, and says where it stopped and what the chip is left as. The
 // chip models see nothing they would refuse (but an erase cycle the stop cut
 // short), and the chip holds what a real one would: the bytes before the stop,
-// nothing after it, and no program bit the stop came before.
+// nothing after it, and no program bit the stop came before. A stop that
+// comes while the command is being brought up keeps it from beginning.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,11 +19,17 @@
 
 #include "EepromPartBench.h"
 #include "FlashChipBench.h"
+#include "TempFolder.h"
+#include "device/CommandLock.h"
+#include "device/PortSession.h"
 #include "eeprom/EepromEntries.h"
 #include "eeprom/EepromCatalogue.h"
 #include "flash/FlashCatalogue.h"
 #include "flash/FlashEntries.h"
+#include "io/Timer.h"
+#include "io/Unitio.h"
 #include "shell/AppState.h"
+#include "sim/Bench.h"
 #include "sim/BenchBoard.h"
 #include "sim/EepromChip.h"
 #include "sim/FlashChip.h"
@@ -374,8 +381,6 @@ TEST_P(FlashStop, EndsBeforeTheNextStepWithTheBoardAtRest) {
 
 INSTANTIATE_TEST_SUITE_P(EveryFamily, FlashStop, testing::ValuesIn(kFlashCases));
 
-constexpr uint16_t kAuto = eeprom::kPolledTicks;
-
 const Case kEepromCases[] = {
     {"28C64", Run::Write, {When::Written, 0x40}, "Stopped at 0040: the chip is partly written.",
      Left::WrittenBefore, 0x40},
@@ -434,6 +439,87 @@ TEST_P(EepromStop, EndsBeforeTheNextStepWithTheBoardAtRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, EepromStop, testing::ValuesIn(kEepromCases));
+
+// ---- A stop while the command is being brought up
+
+// Where the stop arrives: before the session runs, as it asks for the port's
+// lock (held by another program), while it waits for a port another program
+// holds, as the port is claimed, and while the board is being rested.
+enum class Arrives { BeforeTheRun, AtTheBusyLock, WhileThePortIsBusy, AsThePortIsClaimed, DuringTheRest };
+
+// The bench's port, with a lock as a real port has; the stop arrives where
+// the case says.
+struct BringUpPort : sim::Bench {
+    Arrives arrives;
+    device::StopRequest& stop;
+    std::string lockPath;
+    int held = 0;  // claims not yet released
+
+    BringUpPort(Arrives a, device::StopRequest& s, std::string path) : arrives(a), stop(s), lockPath(std::move(path)) {}
+    std::string LockPath(uint16_t) const override {
+        if (arrives == Arrives::AtTheBusyLock) stop.Request();
+        return lockPath;
+    }
+    std::string Claim(uint16_t portBase, const std::function<bool()>& stopped) override {
+        if (arrives == Arrives::WhileThePortIsBusy) {
+            stop.Request();
+            if (stopped && stopped()) return "Another program holds the port.";  // gave up waiting
+        }
+        std::string refused = sim::Bench::Claim(portBase, stopped);
+        if (refused.empty()) ++held;
+        if (arrives == Arrives::AsThePortIsClaimed) stop.Request();
+        return refused;
+    }
+    void Release() override {
+        --held;
+        sim::Bench::Release();
+    }
+};
+
+struct BringUpCase {
+    const char* what;
+    Arrives arrives;
+    int rests;  // the rest a claimed port gets, stop or not
+};
+
+void PrintTo(const BringUpCase& c, std::ostream* os) { *os << c.what; }
+
+class StopInTheBringUp : public testing::TestWithParam<BringUpCase> {};
+
+// The command never begins: the session says it stopped before the command
+// began, with the port released and, where it had claimed it, the board rested.
+TEST_P(StopInTheBringUp, TheCommandNeverBegins) {
+    const BringUpCase& c = GetParam();
+    TempFolder folder;
+    device::StopRequest stop;
+    BringUpPort port(c.arrives, stop, folder / "port.lock");
+    io::Timer timer(port, port);
+    io::Board board(port, timer);
+    device::CommandLock other;  // another program's command
+    if (c.arrives == Arrives::AtTheBusyLock) {
+        ASSERT_EQ(other.Take(port.lockPath), "");
+    }
+    int rests = 0, runs = 0;
+    device::PortSession session(port, board, [&] {
+        ++rests;
+        if (c.arrives == Arrives::DuringTheRest) stop.Request();
+    });
+    session.StopOn(&stop);
+    if (c.arrives == Arrives::BeforeTheRun) stop.Request();
+
+    EXPECT_EQ(session.Run(0x378, [&] { ++runs; }), device::kStoppedBeforeStart);
+    EXPECT_EQ(runs, 0) << "the command ran";
+    EXPECT_EQ(rests, c.rests);
+    EXPECT_EQ(port.held, 0) << "the port is released";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPoint, StopInTheBringUp,
+                         testing::Values(BringUpCase{"BeforeTheRun", Arrives::BeforeTheRun, 0},
+                                         BringUpCase{"AtTheBusyLock", Arrives::AtTheBusyLock, 0},
+                                         BringUpCase{"WhileThePortIsBusy", Arrives::WhileThePortIsBusy, 0},
+                                         BringUpCase{"AsThePortIsClaimed", Arrives::AsThePortIsClaimed, 1},
+                                         BringUpCase{"DuringTheRest", Arrives::DuringTheRest, 1}),
+                         [](const auto& p) { return std::string(p.param.what); });
 
 }  // namespace
 }  // namespace test

@@ -137,6 +137,36 @@ TEST(StraySignal, SigpipeIsIgnoredWhileTheBoardIsHeld) {
     ExpectAtRest(chips, true, "SIGPIPE, then SIGTERM");
 }
 
+// Ctrl-Z does not freeze a command with the socket powered: the write goes on,
+// and the process stops once the board is at rest. Continued, it ends as the
+// write did.
+TEST(StraySignal, CtrlZTakesEffectOnceTheBoardIsAtRest) {
+    TempFolder folder;
+    const std::filesystem::path chips = folder / "chips";
+    std::filesystem::create_directory(chips);  // where the board's lines are kept
+    const pid_t pid = StartCli(folder, QUILLON_CLI_EXE,
+                               {"--bench", "--real-time", "--chip-dir", chips, "-d", "28C64", "--delay", "1",
+                                "--buffer-end", "FF", "write", folder.Write("image.bin", std::string(0x100, '\x5A'))},
+                               {}, true);
+    ASSERT_TRUE(Programming(chips, false, pid)) << TempFolder::Read(folder / ".stderr");
+    kill(pid, SIGTSTP);
+    const uint64_t before = Lines(chips)->changes;
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    if (!WIFSTOPPED(status)) {
+        ADD_FAILURE() << "ended without stopping: " << (WIFEXITED(status) ? "status " : "signal ")
+                      << (WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+        return;
+    }
+    EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+    EXPECT_GT(Lines(chips)->changes, before) << "the write went on after Ctrl-Z";
+    ExpectAtRest(chips, false, "stopped by Ctrl-Z");
+    kill(pid, SIGCONT);
+    const CliResult r = FinishCli(folder, pid);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(TempFolder::Read(chips / "28C64.bin").substr(0, 0x100), std::string(0x100, '\x5A'));
+}
+
 // ---- A process that ends without returning from the command.
 
 struct ExitCase {
