@@ -32,7 +32,7 @@ expect() {
 
 complete -p corvina-cli quillon-cli >/dev/null || { echo "FAIL: not registered for both programs" >&2; exit 1; }
 expect "corvina-cli " "blank-check erase line-test read self-test signature verify write"
-expect "quillon-cli -d 28C64 " "blank-check erase line-test read self-test verify write"
+expect "quillon-cli -d 28C64 " "blank-check erase line-test protect read self-test unprotect verify write"
 expect "corvina-cli -d 89C2" "89C2051"
 expect "quillon-cli --device 28C2" "28C256"
 expect "quillon-cli --device = 29" "29C256"
