@@ -105,6 +105,16 @@ TEST(QuillonWindow, FrameControlsAndMenus) {
     EXPECT_EQ(Child<QLineEdit>(window, "edtBufEnd")->text(), "1FFF");
     EXPECT_EQ(Child<QLineEdit>(window, "edtBufEnd")->maxLength(), 4);
     EXPECT_EQ(Child<QAction>(window, "mnuDeviceInfo")->text(), "Device &Info");
+    EXPECT_EQ(Child<QMenu>(window, "mnuProtection")->title(), "&Protection");
+    EXPECT_EQ(Child<QAction>(window, "mnuRemoveProtection")->text(), "&Remove Protection");
+    EXPECT_EQ(Child<QAction>(window, "mnuSetProtection")->text(), "&Set Protection");
+    auto* keep = Child<QAction>(window, "mnuKeepProtected");
+    EXPECT_TRUE(keep->isCheckable());
+    EXPECT_FALSE(state.KeepProtected);
+    keep->trigger();
+    EXPECT_TRUE(state.KeepProtected) << "Keep Protected reaches Write and Erase";
+    keep->trigger();
+    EXPECT_FALSE(state.KeepProtected);
 }
 
 TEST(QuillonWindow, ProgrammaticSelectionRunsNoHandlerButTheUsersDoes) {
