@@ -66,6 +66,7 @@ public:
     std::string VerifyDevice(device::ProgressSink& p) override { return Run(&DeviceLayer::VerifyDevice, p); }
     std::string EraseDevice(device::ProgressSink& p) override { return Run(&DeviceLayer::EraseDevice, p); }
     std::string ReadSignature(device::ProgressSink& p) override { return Run(&DeviceLayer::ReadSignature, p); }
+    bool ReadInDoubt(const std::string& result) const override { return device_.ReadInDoubt(result); }
     void StartUpBoard() override { device_.StartUpBoard(); }
     void BoardIdle() override { device_.BoardIdle(); }
     void RestAtStart() override { device_.RestAtStart(); }

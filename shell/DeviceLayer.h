@@ -28,6 +28,10 @@ public:
     virtual std::string VerifyDevice(device::ProgressSink& progress) = 0;
     virtual std::string EraseDevice(device::ProgressSink&) { return "This programmer has no Erase command"; }
     virtual std::string ReadSignature(device::ProgressSink&) { return "This programmer reads no signature"; }
+    // Whether a result of ReadDevice, though not "OK", leaves the chip's bytes
+    // in the buffer: they are in doubt, and the text says why (a locked chip
+    // reads one value at every address).
+    virtual bool ReadInDoubt(const std::string&) const { return false; }
     // The board values the program starts with, before the board is touched.
     virtual void StartUpBoard() {}
     // The socket's rest state.

@@ -338,13 +338,21 @@ TEST(FlashBench, TheChipHoldsEveryLockBitChosen) {
 }
 
 TEST(FlashBench, LockBit2StopsVerify) {
-    for (uint16_t type : {AT89C52, AT89C2051, AT89S53, AT89C51RC}) {
-        ChipBench c(type);
+    struct Case {
+        uint16_t type;
+        const char* lockBits;  // as the lock is named
+    };
+    for (const Case& k : {Case{AT89C52, "Lock Bit-2 or Lock Bit-3"}, Case{AT89C2051, "Lock Bit-2"},
+                          Case{AT89S53, "Lock Bit-2 or Lock Bit-3"}, Case{AT89C51RC, "Lock Bit-2 or Lock Bit-3"}}) {
+        ChipBench c(k.type);
         c.image[0] = 0x5A;
         ASSERT_EQ(c.Write(flash::kLockBit2), "OK") << "the write verifies before it locks";
         c.b.timer.Delay10ms();  // the WD family's lock bits take effect after 10 ms
-        EXPECT_EQ(c.Verify(), "Buffer Verify Error @ Address  0000\nData Read  =  00\nProg Data   =  5A") << type;
-        ExpectNoFault(c, std::string(c.device.chip));
+        const std::string chip(c.device.chip);
+        EXPECT_EQ(c.Verify(), "Buffer Verify Error @ Address  0000\nData Read  =  00\nProg Data   =  5A\nEvery byte of the " +
+                                  chip + " reads 00: the chip is most likely locked (" + k.lockBits +
+                                  "), and its contents cannot be read back. An erase clears the lock and the contents.");
+        ExpectNoFault(c, chip);
     }
 }
 
