@@ -244,6 +244,32 @@ const Case kCases[] = {
      "Program Verify Error",
      {},
      "89C2051.bin"},
+    // A locked chip: every byte reads 00.
+    {"read of a locked chip", kCorvina,
+     [](Chips& c) {
+         c.folder.Write("chips/89C52.state", "lock-bits 3\nserial-fuse enabled\n");
+         return Args{"-d", "89C52", "read", c.folder / "r.bin"};
+     },
+     1,
+     "Every byte of the 89C52 reads 00: the chip is most likely locked (Lock Bit-2 or Lock Bit-3), and its contents "
+     "cannot be read back. An erase clears the lock and the contents.\nNo file was written; --force writes it all the "
+     "same.\n"},
+    {"verify of a locked chip", kCorvina,
+     [](Chips& c) {
+         c.folder.Write("chips/89C52.state", "lock-bits 3\nserial-fuse enabled\n");
+         return Args{"-d", "89C52", "verify", c.folder.Write("v.bin", Pattern(0x2000))};
+     },
+     1,
+     "Buffer Verify Error @ Address  0000\nData Read  =  00\nProg Data   =  03\nEvery byte of the 89C52 reads 00: the "
+     "chip is most likely locked"},
+    {"blank check of a locked chip", kCorvina,
+     [](Chips& c) {
+         c.folder.Write("chips/89C2051.state", "lock-bits 3\nserial-fuse enabled\n");
+         return Args{"-d", "89C2051", "blank-check"};
+     },
+     1,
+     "Blank Check Error @ Address  0000\nData Read  =  00\nEvery byte of the 89C2051 reads 00: the chip is most likely "
+     "locked (Lock Bit-2)"},
     {"a chip file refused under signature", kCorvina,
      [](Chips& c) {
          c.folder.Write("chips/89C4051.bin", "short");
@@ -338,6 +364,46 @@ TEST(Signature, NamesTheChipFoundBesideTheChipChosen) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Byte-2  = 21\nThe chip in the socket is an 89C2051, not an 89C1051U."), std::string::npos)
         << r.out;
+}
+
+// A read of a locked chip (every byte reads 00) is no backup: it writes its
+// file only under --force, for a chip that really holds one value.
+TEST(LockedChip, ReadWritesItsFileOnlyWhenForced) {
+    struct ReadCase {
+        std::vector<std::string> args;  // after the device
+        const char* file;               // where the read goes: in the folder, or "-"
+        int status;
+        const char* says;  // in standard error, after the lock
+    };
+    const std::string locked = "Every byte of the 89C52 reads 00: the chip is most likely locked (Lock Bit-2 or Lock "
+                               "Bit-3), and its contents cannot be read back. An erase clears the lock and the "
+                               "contents.\n";
+    const ReadCase cases[] = {
+        {{"read"}, "r.bin", 1, "No file was written; --force writes it all the same.\n"},
+        {{"read"}, "-", 1, "No file was written; --force writes it all the same.\n"},
+        {{"--force", "read"}, "r.bin", 0, "The file was written all the same, as --force asks.\n"},
+        {{"--force", "read"}, "-", 0, "The file was written all the same, as --force asks.\n"},
+    };
+    for (const ReadCase& k : cases) {
+        Bench bench;
+        fs::create_directories(bench.chips);
+        bench.folder.Write("chips/89C52.bin", Pattern(0x2000));
+        bench.folder.Write("chips/89C52.state", "lock-bits 3\nserial-fuse enabled\n");
+        const std::string file = k.file == std::string("-") ? "-" : bench.folder / k.file;
+        std::vector<std::string> args{"-d", "89C52", "-f", "bin"};
+        args.insert(args.end(), k.args.begin(), k.args.end());
+        args.push_back(file);
+        const CliResult r = bench.Run(CORVINA_CLI_EXE, args);
+        const std::string what = k.args.front() + " " + k.file;
+        EXPECT_EQ(r.status, k.status) << what << "\n" << r.err;
+        EXPECT_NE(r.err.find(locked + k.says), std::string::npos) << what << "\n" << r.err;
+        const std::string written = file == "-" ? r.out : TempFolder::Read(file);
+        EXPECT_EQ(written, k.status == 0 ? std::string(0x2000, '\0') : "") << what;
+        if (file != "-") {
+            EXPECT_EQ(fs::exists(file), k.status == 0) << what;
+        }
+        EXPECT_EQ(TempFolder::Read(bench.chips + "/89C52.bin"), Pattern(0x2000)) << what << ": the chip is as it was";
+    }
 }
 
 // Options by getopt_long's rules: grouped, with =, and the last of a repeated one.

@@ -140,7 +140,8 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
     // The chip in the socket is read first, in the same hold of the board as
     // the command: a wrong chip, or none, is neither erased nor taken for blank.
     const bool signature = command.entry == program.signature;
-    const bool judged = program.judgeChip && (signature || !(program.force && *program.force));
+    const bool forced = program.force && *program.force;
+    const bool judged = program.judgeChip && (signature || !forced);
     std::optional<ChipFound> found;
     std::string result;
     const std::string refused = [&] {
@@ -167,6 +168,9 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
         return kNoPort;
     }
     int status = kDone;
+    // A read in doubt (a locked chip's one value) is no backup: its file only when forced.
+    const bool readInDoubt = command.file == FileUse::Out && result != device::kResultOk &&
+                             board.device.ReadInDoubt(result);
     if (found && found->kind == ChipFound::NoReport) {  // the command could not run
         err << found->text << "\n";
         status = kFailed;
@@ -177,15 +181,20 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
     } else if (found && found->kind != ChipFound::Chosen) {
         err << found->text << "\nNothing was done; --force runs the command all the same.\n";
         status = kFailed;
-    } else if (result != device::kResultOk) {
+    } else if (readInDoubt && !forced) {
+        err << result << "\nNo file was written; --force writes it all the same.\n";
+        status = kFailed;
+    } else if (result != device::kResultOk && !readInDoubt) {
         err << result << "\n";
         status = kFailed;
     } else if (command.file == FileUse::Out) {
+        if (readInDoubt) err << result << "\n";
         if (const std::string saved = SaveImage({choice.file, choice.format, choice.offset}, state, program.name);
             !saved.empty()) {
             err << program.name << ": " << choice.file << ": " << saved << "\n";
             return choice.file == "-" ? kOutput : kUsage;  // the chip was read; the file is what failed
         }
+        if (readInDoubt) err << "The file was written all the same, as --force asks.\n";
     }
     if (status == kDone && command.success && !choice.quiet) out << command.success() << "\n";
     benchTime();

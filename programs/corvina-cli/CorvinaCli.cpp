@@ -18,7 +18,8 @@ Programs Atmel 89-series flash microcontrollers.
 
 Commands:
   blank-check       check that the chip is erased
-  read FILE         read the chip into FILE
+  read FILE         read the chip into FILE; a chip whose every byte reads one value
+                    (other than FF) is most likely locked: no FILE then, unless --force
   write FILE        erase the chip and program FILE into it
   verify FILE       compare the chip with FILE
   erase             erase the chip, its lock bits too, and check that it reads blank
@@ -37,7 +38,8 @@ Options:
                            card by its device, /dev/parportN, or its address
       --lock 1,2,3         lock bits to program after a good write
       --isp                program the ISP fuse after a good write (89S53, 89S8252)
-      --force              run the command even when the signature is not the device's
+      --force              run the command even when the signature is not the device's,
+                           and let read write FILE when every byte reads one value
 )";
 
 std::string Bytes(const flash::IdentityBytes& b) { return device::Hex2(b[0]) + " " + device::Hex2(b[1]); }
