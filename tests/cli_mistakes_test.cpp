@@ -244,6 +244,47 @@ const Case kCases[] = {
      "Program Verify Error",
      {},
      "89C2051.bin"},
+    // A larger chip, or one of another family, that does not answer the chosen device's signature read.
+    {"blank check of an 89C52 as an 89C51", kCorvina,
+     [](Chips&) {
+         return Args{"--bench-chip", "89C52", "-d", "89C51", "blank-check"};
+     },
+     1,
+     "The chip in the socket is an 89C52, not an 89C51: it answers FF FF to the 89C51's signature read and 1E 52 to "
+     "its own (-d 89C52).\nNothing was done; --force runs the command all the same.\n"},
+    {"read of an 89C55WD as an 89C51", kCorvina,
+     [](Chips& c) { return Args{"--bench-chip", "89C55WD", "-d", "89C51", "read", c.folder / "r.bin"}; }, 1,
+     "The chip in the socket is an 89C55WD, not an 89C51: it answers FF FF to the 89C51's signature read and 1E 55 "
+     "to its own (-d 89C55WD)."},
+    {"verify of an 89C51RC as an 89C52", kCorvina,
+     [](Chips& c) {
+         return Args{"--bench-chip", "89C51RC", "-d", "89C52", "verify", c.folder.Write("v.bin", Pattern(0x2000))};
+     },
+     1,
+     "The chip in the socket is an 89C51RC, not an 89C52: it answers FF FF to the 89C52's signature read and 1E 51 "
+     "to its own (-d 89C51RC)."},
+    {"write into an 89C52 as an 89C55WD", kCorvina,
+     [](Chips& c) {
+         return Args{"--bench-chip", "89C52", "-d", "89C55WD", "write", c.folder.Write("v.bin", Pattern(0x5000))};
+     },
+     1,
+     "The chip in the socket is an 89C52, not an 89C55WD: it answers FF FF to the 89C55WD's signature read and 1E 52 "
+     "to its own (-d 89C52)."},
+    {"blank check of an 89S53 as an 89C51", kCorvina,
+     [](Chips&) {
+         return Args{"--bench-chip", "89S53", "-d", "89C51", "blank-check"};
+     },
+     1,
+     "The socket does not answer: its signature reads FF FF. Is an 89C51 seated in its socket, the right way round? "
+     "Or an 89S53 or 89S8252 is in the socket, whose signature read applies the programming voltage and runs only "
+     "when chosen: read its signature with -d 89S53.\n"},
+    {"blank check of an empty socket as an 89S53", kCorvina,
+     [](Chips&) {
+         return Args{"--bench-chip", "none", "-d", "89S53", "blank-check"};
+     },
+     1,
+     "The socket does not answer: its signature reads FF FF. Is an 89S53 seated in its socket, the right way round? "
+     "It does not answer the other 40-pin chips' signature reads either.\n"},
     // A locked chip: every byte reads 00.
     {"read of a locked chip", kCorvina,
      [](Chips& c) {

@@ -148,10 +148,21 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
         std::optional<ProgressBar> shown;
         if (!choice.quiet && isatty(STDERR_FILENO)) shown.emplace(command.activity, state.DeviceSize);
         CommandProgress progress(shown, stop);
+        // Another device's read leaves the device chosen as it was, whatever happens.
+        const SignatureAs readAs = [&](uint16_t deviceType) {
+            if (stop.Requested()) return std::string();
+            struct Chosen {
+                shell::AppState& state;
+                uint16_t type;
+                ~Chosen() { state.DeviceType = type; }
+            } chosen{state, choice.deviceType};
+            state.DeviceType = deviceType;
+            return (board.device.*program.signature)(progress);
+        };
         return session.Run(choice.portBase, [&] {
             if (judged) {
                 const std::string report = (board.device.*program.signature)(progress);
-                found = program.judgeChip(report, choice.deviceType);
+                found = program.judgeChip(report, choice.deviceType, readAs);
                 if (signature) result = report;
                 if (signature || found->kind != ChipFound::Chosen) return;
             }
