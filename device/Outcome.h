@@ -37,6 +37,9 @@ struct Outcome {
     Cause cause = Cause::WrongByte;
     // CycleNotEnded: how long it was waited for; PortTooSlow: the byte load it judged by
     uint64_t nanoseconds = 0;
+    // A read pass's wrong byte, and every byte of the chip reads the same (a
+    // locked flash chip reads one value throughout).
+    bool everyByteAlike = false;
 
     static Outcome Good() { return {}; }
     static Outcome FailedAt(uint32_t address, uint16_t read, uint16_t expected = 0xFF) {

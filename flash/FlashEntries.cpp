@@ -2,6 +2,7 @@
 #include "flash/FlashEntries.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -62,6 +63,31 @@ std::string MismatchText(const char* what, const device::Outcome& outcome) {
     return FailureText(what, outcome) + "\nProg Data   =  " + Hex2(outcome.expected);
 }
 
+constexpr std::string_view kEveryByte = "Every byte of the ";
+
+// Code reads of a chip locked with Lock Bit-2 (Lock Bit-3 includes it) give
+// one fixed value instead of the memory. A chip really programmed with one
+// value reads the same, hence "most likely".
+std::string LockedText(const DeviceEntry& chip, uint16_t value) {
+    return std::string(kEveryByte) + std::string(chip.chip) + " reads " + Hex2(value) +
+           ": the chip is most likely locked (" + (chip.lockBit3 ? "Lock Bit-2 or Lock Bit-3" : "Lock Bit-2") +
+           "), and its contents cannot be read back. An erase clears the lock and the contents.";
+}
+
+// A blank check's or verify's failure, with the lock where the whole chip read one value.
+std::string FailureWithLock(const Job& job, std::string failure, const device::Outcome& outcome) {
+    return outcome.everyByteAlike ? failure + "\n" + LockedText(job.chip, outcome.read) : failure;
+}
+
+// The one value other than FF that every byte of the chip read; none otherwise.
+std::optional<uint16_t> OneValueRead(const Job& job) {
+    const auto chip = job.image.first(job.chip.size);
+    const uint16_t first = chip.front();
+    if (first == 0xFF || !std::all_of(chip.begin(), chip.end(), [first](uint16_t b) { return b == first; }))
+        return std::nullopt;
+    return first;
+}
+
 // Lock bits and fuse after a good write: nothing but the rest state when none
 // is chosen, or when a stop came before they began.
 ProgramBitsDone ProgramLockBits(Job& job, const FamilyRoutines& routines, uint16_t programBits) {
@@ -97,7 +123,8 @@ std::string BlankCheckDevice(FlashSocket& socket, const Request& request) {
     return WithJob(socket, request, [](Job& job, const FamilyRoutines& routines) {
         const device::Outcome outcome = routines.blankCheck(job);
         if (outcome.stopped) return device::StoppedText(outcome, device::Command::BlankCheck);
-        return outcome.good ? std::string(device::kResultOk) : FailureText("Blank Check Error", outcome);
+        return outcome.good ? std::string(device::kResultOk)
+                            : FailureWithLock(job, FailureText("Blank Check Error", outcome), outcome);
     });
 }
 
@@ -106,7 +133,11 @@ std::string ReadDevice(FlashSocket& socket, const Request& request) {
         // A read that stops leaves the buffer as it was, not half chip, half file.
         const std::vector<uint16_t> before(job.image.begin(), job.image.begin() + job.chip.size);
         const device::Outcome outcome = routines.read(job);
-        if (!outcome.stopped) return std::string(device::kResultOk);
+        if (!outcome.stopped) {
+            // The buffer keeps what was read, for the user to see; the text says it is in doubt.
+            const auto locked = OneValueRead(job);
+            return locked ? LockedText(job.chip, *locked) : std::string(device::kResultOk);
+        }
         std::copy(before.begin(), before.end(), job.image.begin());
         return device::StoppedText(outcome, device::Command::Read);
     });
@@ -131,9 +162,12 @@ std::string VerifyDevice(FlashSocket& socket, const Request& request) {
     return WithJob(socket, request, [](Job& job, const FamilyRoutines& routines) {
         const device::Outcome outcome = routines.verify(job);
         if (outcome.stopped) return device::StoppedText(outcome, device::Command::Verify);
-        return outcome.good ? std::string(device::kResultOk) : MismatchText("Buffer Verify Error", outcome);
+        return outcome.good ? std::string(device::kResultOk)
+                            : FailureWithLock(job, MismatchText("Buffer Verify Error", outcome), outcome);
     });
 }
+
+bool ReadInDoubt(std::string_view readText) { return readText.starts_with(kEveryByte); }
 
 std::string ReadSignature(FlashSocket& socket, const Request& request) {
     return WithJob(

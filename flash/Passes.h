@@ -23,7 +23,9 @@ using NextByte = void (*)(Job&);
 // Addresses 0 to the chip's size - 1: progress, `readStep` (the byte in
 // DataByte), the check; `next` after each byte that passed (the 20-pin
 // counter). The routine's set-up has shown the pass start. A stop request
-// ends the pass before the next byte.
+// ends the pass before the next byte. Where a wrong byte other than FF was
+// read at every address before it too, the pass reads on to tell whether the
+// whole chip reads that one value (everyByteAlike: a locked chip).
 device::Outcome ReadPass(Job& job, PassCheck check, AddressStep readStep, NextByte next = nullptr);
 
 // Addresses 0 to the chip's size - 1: progress, `programByte` unless the image

@@ -34,6 +34,27 @@ std::optional<uint8_t> ByteAfter(std::string_view report, std::string_view label
     return static_cast<uint8_t>(*value);
 }
 
+// The signature reads tried on a chip that did not answer its own device's:
+// the 89C51/52/55 family's with A12 low (the 89C51's sets it, and only the
+// 89C51 ignores it) and the 89C55WD/89C51RC family's. Neither applies the
+// programming voltage, and their mode pins select a read, or nothing, on the
+// other 40-pin chips. The 89S53 and 89S8252's read holds EA/VPP at 12 V with
+// the mode pins of a lock-bit write on the 89C51/52/55 and the WD chips: it
+// runs only when chosen.
+constexpr std::string_view kTriedReads[] = {"89C52", "89C55WD"};
+constexpr Family kOnlyNamed = Family::Isp;
+
+std::optional<uint16_t> DeviceTypeOf(std::string_view chip) {
+    const auto devices = Catalogue();
+    for (uint16_t type = 0; type < devices.size(); ++type)
+        if (devices[type].chip == chip) return type;
+    return std::nullopt;
+}
+
+bool SameRead(const DeviceEntry& a, const DeviceEntry& b) {
+    return a.family == b.family && a.addressBit12Set == b.addressBit12Set;
+}
+
 }  // namespace
 
 std::optional<IdentityBytes> ExpectedSignature(uint16_t deviceType) {
@@ -55,6 +76,36 @@ std::optional<IdentityBytes> SignatureOfReport(std::string_view report) {
     const auto first = ByteAfter(report, "Byte-1"), second = ByteAfter(report, "Byte-2");
     if (!first || !second) return std::nullopt;
     return IdentityBytes{*first, *second};
+}
+
+std::vector<uint16_t> SignatureReadsToTry(uint16_t deviceType) {
+    const DeviceEntry* chosen = FindDevice(deviceType);
+    std::vector<uint16_t> types;
+    if (!chosen || chosen->family == Family::TwentyPin) return types;
+    for (const std::string_view chip : kTriedReads) {
+        const auto type = DeviceTypeOf(chip);
+        if (type && !SameRead(*FindDevice(*type), *chosen)) types.push_back(*type);
+    }
+    return types;
+}
+
+std::vector<std::string_view> ChipsOnlyNamed(uint16_t deviceType) {
+    const DeviceEntry* chosen = FindDevice(deviceType);
+    std::vector<std::string_view> chips;
+    if (!chosen || chosen->family == Family::TwentyPin || chosen->family == kOnlyNamed) return chips;
+    for (const DeviceEntry& device : Catalogue())
+        if (device.family == kOnlyNamed) chips.push_back(device.chip);
+    return chips;
+}
+
+std::vector<std::string_view> ChipsAnsweringTheReadOf(uint16_t deviceType, const IdentityBytes& bytes) {
+    const DeviceEntry* reader = FindDevice(deviceType);
+    std::vector<std::string_view> chips;
+    for (const std::string_view chip : ChipsAnswering(bytes)) {
+        const auto type = DeviceTypeOf(chip);
+        if (reader && type && FindDevice(*type)->family == reader->family) chips.push_back(chip);
+    }
+    return chips;
 }
 
 }  // namespace flash

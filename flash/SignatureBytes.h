@@ -25,4 +25,15 @@ std::vector<std::string_view> ChipsAnswering(const IdentityBytes& bytes);
 // none when the text is not such a report.
 std::optional<IdentityBytes> SignatureOfReport(std::string_view report);
 
+// Where the socket does not answer the signature read of `deviceType`: the
+// devices whose reads may be tried on whatever chip sits there instead, one
+// for each read unlike its own, and the chips whose read is never tried on
+// another chip, only named. Both empty for the 20-pin socket, whose chips
+// share one read.
+std::vector<uint16_t> SignatureReadsToTry(uint16_t deviceType);
+std::vector<std::string_view> ChipsOnlyNamed(uint16_t deviceType);
+
+// The chips answering `bytes` that the read of `deviceType` finds: those of its family.
+std::vector<std::string_view> ChipsAnsweringTheReadOf(uint16_t deviceType, const IdentityBytes& bytes);
+
 }  // namespace flash

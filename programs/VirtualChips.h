@@ -68,6 +68,7 @@ public:
     std::string ReadSignature(device::ProgressSink& p) override { return Run(&DeviceLayer::ReadSignature, p); }
     std::string ProtectDevice(device::ProgressSink& p) override { return Run(&DeviceLayer::ProtectDevice, p); }
     std::string UnprotectDevice(device::ProgressSink& p) override { return Run(&DeviceLayer::UnprotectDevice, p); }
+    bool ReadInDoubt(const std::string& result) const override { return device_.ReadInDoubt(result); }
     void StartUpBoard() override { device_.StartUpBoard(); }
     void BoardIdle() override { device_.BoardIdle(); }
     void RestAtStart() override { device_.RestAtStart(); }

@@ -83,13 +83,15 @@ void MainLogic::CommandEnded(const Command& command) {
     }
     const std::string& result = result_;
     const bool ok = result == device::kResultOk;
-    if (stopped && !ok) {  // where it stopped and what the chip is left as
+    // A read whose bytes are in doubt has read them all the same: the user sees them.
+    const bool read = command.outcome == Outcome::Read && (ok || hardware_.device->ReadInDoubt(result));
+    if (stopped && !ok && !read) {  // where it stopped and what the chip is left as
         view_.MessageBox(Told(result), command.title, Box::Warning);
         return;
     }
     switch (command.outcome) {
         case Outcome::Read:
-            if (!ok) {  // nothing was read: the buffer still stands for its file
+            if (!read) {  // nothing was read: the buffer still stands for its file
                 view_.MessageBox(Told(result), command.title, Box::Warning);
                 break;
             }
@@ -98,7 +100,10 @@ void MainLogic::CommandEnded(const Command& command) {
             RefreshFileLabel();
             RefreshGrid();
             ShowChecksum();
-            view_.MessageBox(Told("Data Reading Complete"), command.title, Box::Information);
+            if (ok)
+                view_.MessageBox(Told("Data Reading Complete"), command.title, Box::Information);
+            else
+                view_.MessageBox(Told(result), command.title, Box::Warning);
             break;
         case Outcome::Report: view_.MessageBox(Told(result), command.title, Box::Information); break;
         case Outcome::Checked:

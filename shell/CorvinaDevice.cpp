@@ -37,6 +37,8 @@ std::string CorvinaDevice::EraseDevice(device::ProgressSink& progress) {
     return flash::EraseDevice(socket_, RequestOf(state_, progress));
 }
 
+bool CorvinaDevice::ReadInDoubt(const std::string& result) const { return flash::ReadInDoubt(result); }
+
 void CorvinaDevice::StartUpBoard() { flash::StartUpBoard(board_); }
 
 void CorvinaDevice::BoardIdle() { flash::BoardIdle(socket_, state_.DeviceType); }

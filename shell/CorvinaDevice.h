@@ -18,6 +18,7 @@ public:
     std::string WriteDevice(device::ProgressSink& progress) override;
     std::string VerifyDevice(device::ProgressSink& progress) override;
     std::string ReadSignature(device::ProgressSink& progress) override;
+    bool ReadInDoubt(const std::string& result) const override;
     std::string EraseDevice(device::ProgressSink& progress) override;
     void StartUpBoard() override;
     void BoardIdle() override;

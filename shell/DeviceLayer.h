@@ -31,6 +31,10 @@ public:
     // Software data protection switched on, or off.
     virtual std::string ProtectDevice(device::ProgressSink&) { return "This programmer has no protection commands"; }
     virtual std::string UnprotectDevice(device::ProgressSink&) { return "This programmer has no protection commands"; }
+    // Whether a result of ReadDevice, though not "OK", leaves the chip's bytes
+    // in the buffer: they are in doubt, and the text says why (a locked chip
+    // reads one value at every address).
+    virtual bool ReadInDoubt(const std::string&) const { return false; }
     // The board values the program starts with, before the board is touched.
     virtual void StartUpBoard() {}
     // The socket's rest state.

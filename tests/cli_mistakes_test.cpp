@@ -258,6 +258,73 @@ const Case kCases[] = {
      "Program Verify Error",
      {},
      "89C2051.bin"},
+    // A larger chip, or one of another family, that does not answer the chosen device's signature read.
+    {"blank check of an 89C52 as an 89C51", kCorvina,
+     [](Chips&) {
+         return Args{"--bench-chip", "89C52", "-d", "89C51", "blank-check"};
+     },
+     1,
+     "The chip in the socket is an 89C52, not an 89C51: it answers FF FF to the 89C51's signature read and 1E 52 to "
+     "its own (-d 89C52).\nNothing was done; --force runs the command all the same.\n"},
+    {"read of an 89C55WD as an 89C51", kCorvina,
+     [](Chips& c) { return Args{"--bench-chip", "89C55WD", "-d", "89C51", "read", c.folder / "r.bin"}; }, 1,
+     "The chip in the socket is an 89C55WD, not an 89C51: it answers FF FF to the 89C51's signature read and 1E 55 "
+     "to its own (-d 89C55WD)."},
+    {"verify of an 89C51RC as an 89C52", kCorvina,
+     [](Chips& c) {
+         return Args{"--bench-chip", "89C51RC", "-d", "89C52", "verify", c.folder.Write("v.bin", Pattern(0x2000))};
+     },
+     1,
+     "The chip in the socket is an 89C51RC, not an 89C52: it answers FF FF to the 89C52's signature read and 1E 51 "
+     "to its own (-d 89C51RC)."},
+    {"write into an 89C52 as an 89C55WD", kCorvina,
+     [](Chips& c) {
+         return Args{"--bench-chip", "89C52", "-d", "89C55WD", "write", c.folder.Write("v.bin", Pattern(0x5000))};
+     },
+     1,
+     "The chip in the socket is an 89C52, not an 89C55WD: it answers FF FF to the 89C55WD's signature read and 1E 52 "
+     "to its own (-d 89C52)."},
+    {"blank check of an 89S53 as an 89C51", kCorvina,
+     [](Chips&) {
+         return Args{"--bench-chip", "89S53", "-d", "89C51", "blank-check"};
+     },
+     1,
+     "The socket does not answer: its signature reads FF FF. Is an 89C51 seated in its socket, the right way round? "
+     "Or an 89S53 or 89S8252 is in the socket, whose signature read applies the programming voltage and runs only "
+     "when chosen: read its signature with -d 89S53.\n"},
+    {"blank check of an empty socket as an 89S53", kCorvina,
+     [](Chips&) {
+         return Args{"--bench-chip", "none", "-d", "89S53", "blank-check"};
+     },
+     1,
+     "The socket does not answer: its signature reads FF FF. Is an 89S53 seated in its socket, the right way round? "
+     "It does not answer the other 40-pin chips' signature reads either.\n"},
+    // A locked chip: every byte reads 00.
+    {"read of a locked chip", kCorvina,
+     [](Chips& c) {
+         c.folder.Write("chips/89C52.state", "lock-bits 3\nserial-fuse enabled\n");
+         return Args{"-d", "89C52", "read", c.folder / "r.bin"};
+     },
+     1,
+     "Every byte of the 89C52 reads 00: the chip is most likely locked (Lock Bit-2 or Lock Bit-3), and its contents "
+     "cannot be read back. An erase clears the lock and the contents.\nNo file was written; --force writes it all the "
+     "same.\n"},
+    {"verify of a locked chip", kCorvina,
+     [](Chips& c) {
+         c.folder.Write("chips/89C52.state", "lock-bits 3\nserial-fuse enabled\n");
+         return Args{"-d", "89C52", "verify", c.folder.Write("v.bin", Pattern(0x2000))};
+     },
+     1,
+     "Buffer Verify Error @ Address  0000\nData Read  =  00\nProg Data   =  03\nEvery byte of the 89C52 reads 00: the "
+     "chip is most likely locked"},
+    {"blank check of a locked chip", kCorvina,
+     [](Chips& c) {
+         c.folder.Write("chips/89C2051.state", "lock-bits 3\nserial-fuse enabled\n");
+         return Args{"-d", "89C2051", "blank-check"};
+     },
+     1,
+     "Blank Check Error @ Address  0000\nData Read  =  00\nEvery byte of the 89C2051 reads 00: the chip is most likely "
+     "locked (Lock Bit-2)"},
     {"a chip file refused under signature", kCorvina,
      [](Chips& c) {
          c.folder.Write("chips/89C4051.bin", "short");
@@ -355,6 +422,46 @@ TEST(Signature, NamesTheChipFoundBesideTheChipChosen) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Byte-2  = 21\nThe chip in the socket is an 89C2051, not an 89C1051U."), std::string::npos)
         << r.out;
+}
+
+// A read of a locked chip (every byte reads 00) is no backup: it writes its
+// file only under --force, for a chip that really holds one value.
+TEST(LockedChip, ReadWritesItsFileOnlyWhenForced) {
+    struct ReadCase {
+        std::vector<std::string> args;  // after the device
+        const char* file;               // where the read goes: in the folder, or "-"
+        int status;
+        const char* says;  // in standard error, after the lock
+    };
+    const std::string locked = "Every byte of the 89C52 reads 00: the chip is most likely locked (Lock Bit-2 or Lock "
+                               "Bit-3), and its contents cannot be read back. An erase clears the lock and the "
+                               "contents.\n";
+    const ReadCase cases[] = {
+        {{"read"}, "r.bin", 1, "No file was written; --force writes it all the same.\n"},
+        {{"read"}, "-", 1, "No file was written; --force writes it all the same.\n"},
+        {{"--force", "read"}, "r.bin", 0, "The file was written all the same, as --force asks.\n"},
+        {{"--force", "read"}, "-", 0, "The file was written all the same, as --force asks.\n"},
+    };
+    for (const ReadCase& k : cases) {
+        Bench bench;
+        fs::create_directories(bench.chips);
+        bench.folder.Write("chips/89C52.bin", Pattern(0x2000));
+        bench.folder.Write("chips/89C52.state", "lock-bits 3\nserial-fuse enabled\n");
+        const std::string file = k.file == std::string("-") ? "-" : bench.folder / k.file;
+        std::vector<std::string> args{"-d", "89C52", "-f", "bin"};
+        args.insert(args.end(), k.args.begin(), k.args.end());
+        args.push_back(file);
+        const CliResult r = bench.Run(CORVINA_CLI_EXE, args);
+        const std::string what = k.args.front() + " " + k.file;
+        EXPECT_EQ(r.status, k.status) << what << "\n" << r.err;
+        EXPECT_NE(r.err.find(locked + k.says), std::string::npos) << what << "\n" << r.err;
+        const std::string written = file == "-" ? r.out : TempFolder::Read(file);
+        EXPECT_EQ(written, k.status == 0 ? std::string(0x2000, '\0') : "") << what;
+        if (file != "-") {
+            EXPECT_EQ(fs::exists(file), k.status == 0) << what;
+        }
+        EXPECT_EQ(TempFolder::Read(bench.chips + "/89C52.bin"), Pattern(0x2000)) << what << ": the chip is as it was";
+    }
 }
 
 // Options by getopt_long's rules: grouped, with =, and the last of a repeated one.

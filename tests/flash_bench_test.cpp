@@ -7,12 +7,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "device/PortSession.h"
 #include "flash/FlashEntries.h"
 #include "flash/Passes.h"
+#include "flash/SignatureBytes.h"
 #include "flash/StandardFamily.h"
 #include "ContentionAside.h"
 #include "FakeMainView.h"
@@ -338,13 +340,21 @@ TEST(FlashBench, TheChipHoldsEveryLockBitChosen) {
 }
 
 TEST(FlashBench, LockBit2StopsVerify) {
-    for (uint16_t type : {AT89C52, AT89C2051, AT89S53, AT89C51RC}) {
-        ChipBench c(type);
+    struct Case {
+        uint16_t type;
+        const char* lockBits;  // as the lock is named
+    };
+    for (const Case& k : {Case{AT89C52, "Lock Bit-2 or Lock Bit-3"}, Case{AT89C2051, "Lock Bit-2"},
+                          Case{AT89S53, "Lock Bit-2 or Lock Bit-3"}, Case{AT89C51RC, "Lock Bit-2 or Lock Bit-3"}}) {
+        ChipBench c(k.type);
         c.image[0] = 0x5A;
         ASSERT_EQ(c.Write(flash::kLockBit2), "OK") << "the write verifies before it locks";
         c.b.timer.Delay10ms();  // the WD family's lock bits take effect after 10 ms
-        EXPECT_EQ(c.Verify(), "Buffer Verify Error @ Address  0000\nData Read  =  00\nProg Data   =  5A") << type;
-        ExpectNoFault(c, std::string(c.device.chip));
+        const std::string chip(c.device.chip);
+        EXPECT_EQ(c.Verify(), "Buffer Verify Error @ Address  0000\nData Read  =  00\nProg Data   =  5A\nEvery byte of the " +
+                                  chip + " reads 00: the chip is most likely locked (" + k.lockBits +
+                                  "), and its contents cannot be read back. An erase clears the lock and the contents.");
+        ExpectNoFault(c, chip);
     }
 }
 
@@ -407,6 +417,106 @@ TEST(FlashBench, EachChipsSignatureIsTheOneItsDeviceExpects) {
         const bool taken = std::string_view(k.siblingFinds).ends_with("the device chosen.");
         EXPECT_EQ(sibling.kind, taken ? cli::ChipFound::Chosen : cli::ChipFound::Other) << report;
         EXPECT_EQ(sibling.text, k.siblingFinds);
+    }
+}
+
+// Whether the programming voltage reached the powered chip at any moment:
+// without it, no pulse programs anything on these chips.
+struct ProgrammingWatch : sim::SocketObserver {
+    bool vpp = false;
+    void LinesChanged(const sim::SocketLines& lines, uint64_t) override {
+        vpp = vpp || (lines.SupplyOn() && !(lines.controlPort & 0x02));
+    }
+    void DataSampled(std::optional<uint8_t>, uint64_t) override {}
+};
+
+constexpr uint16_t kFortyPin[] = {AT89C51, AT89C52, AT89C55, AT89S53, AT89S8252, AT89C55WD, AT89C51RC};
+
+// The reads the command line tries on a chip that did not answer its
+// device's are safe on every chip of the socket: no programming voltage,
+// nothing changed on the chip. The only complaint is the ISP
+// chips' own: a read without the programming voltage finds their pins floating.
+TEST(FlashBench, TheSignatureReadsTriedOnAnyChipApplyNoProgrammingVoltage) {
+    for (const uint16_t seated : kFortyPin) {
+        for (const uint16_t chosen : kFortyPin) {
+            for (const uint16_t tried : flash::SignatureReadsToTry(chosen)) {
+                ChipBench c(seated);
+                for (size_t a = 0; a < c.chip->State().memory.size(); ++a)
+                    c.chip->State().memory[a] = static_cast<uint8_t>(a * 7 + 1);
+                const sim::FlashChipState before = c.chip->State();
+                ProgrammingWatch watch;
+                c.b.bench.Watch(&watch);
+                const std::string report = flash::ReadSignature(c.socket, {tried, c.image, c.progress});
+                c.b.bench.Watch(nullptr);
+                const std::string what = std::string(c.device.chip) + " read as an " +
+                                         std::string(flash::FindDevice(tried)->chip);
+                EXPECT_FALSE(watch.vpp) << what;
+                EXPECT_EQ(c.chip->State(), before) << what;
+                for (const std::string& v : c.chip->Violations())
+                    EXPECT_TRUE(c.device.family == flash::Family::Isp && v.starts_with("read without programming voltage"))
+                        << what << ": " << v;
+            }
+        }
+    }
+}
+
+// A socket that does not answer the chosen device's signature read is read
+// as the other 40-pin devices' reads that are safe there, once for each read
+// unlike its own, and the first that answers names the chip; the ISP chips,
+// whose read is never tried on another chip, are only named.
+TEST(FlashBench, ASocketThatDoesNotAnswerIsReadAsTheOtherChipsOfItsSocket) {
+    struct Case {
+        int seated;  // -1: an empty socket
+        uint16_t chosen;
+        std::vector<uint16_t> reads;  // the device types read as, besides the chosen
+        cli::ChipFound found;
+    };
+    const std::string named = " Or an 89S53 or 89S8252 is in the socket, whose signature read applies the programming "
+                              "voltage and runs only when chosen: read its signature with -d 89S53.";
+    const Case cases[] = {
+        {AT89C52, AT89C51, {AT89C52},
+         {cli::ChipFound::Other, "The chip in the socket is an 89C52, not an 89C51: it answers FF FF to the 89C51's "
+                                 "signature read and 1E 52 to its own (-d 89C52)."}},
+        {AT89C55, AT89C51, {AT89C52},
+         {cli::ChipFound::Other, "The chip in the socket is an 89C55, not an 89C51: it answers FF FF to the 89C51's "
+                                 "signature read and 1E 55 to its own (-d 89C55)."}},
+        {AT89C55WD, AT89C52, {AT89C55WD},
+         {cli::ChipFound::Other, "The chip in the socket is an 89C55WD, not an 89C52: it answers FF FF to the 89C52's "
+                                 "signature read and 1E 55 to its own (-d 89C55WD)."}},
+        {AT89C51RC, AT89S53, {AT89C52, AT89C55WD},
+         {cli::ChipFound::Other, "The chip in the socket is an 89C51RC, not an 89S53: it answers FF FF to the 89S53's "
+                                 "signature read and 1E 51 to its own (-d 89C51RC)."}},
+        {AT89C52, AT89C51RC, {AT89C52},
+         {cli::ChipFound::Other, "The chip in the socket is an 89C52, not an 89C51RC: it answers FF FF to the "
+                                 "89C51RC's signature read and 1E 52 to its own (-d 89C52)."}},
+        {AT89S8252, AT89C55WD, {AT89C52},
+         {cli::ChipFound::None, "The socket does not answer: its signature reads FF FF. Is an 89C55WD seated in its "
+                                "socket, the right way round?" + named}},
+        {-1, AT89C51, {AT89C52, AT89C55WD},
+         {cli::ChipFound::None, "The socket does not answer: its signature reads FF FF. Is an 89C51 seated in its "
+                                "socket, the right way round?" + named}},
+        {-1, AT89S53, {AT89C52, AT89C55WD},
+         {cli::ChipFound::None, "The socket does not answer: its signature reads FF FF. Is an 89S53 seated in its "
+                                "socket, the right way round? It does not answer the other 40-pin chips' signature "
+                                "reads either."}},
+        // The 20-pin chips share one read.
+        {-1, AT89C2051, {},
+         {cli::ChipFound::None, "The socket does not answer: its signature reads FF FF. Is an 89C2051 seated in its "
+                                "socket, the right way round? A chip of another family answers nothing to its "
+                                "signature read."}},
+    };
+    for (const Case& k : cases) {
+        ChipBench c(k.seated < 0 ? k.chosen : static_cast<uint16_t>(k.seated), k.seated >= 0);
+        std::vector<uint16_t> reads;
+        const cli::SignatureAs readAs = [&](uint16_t type) {
+            reads.push_back(type);
+            return flash::ReadSignature(c.socket, {type, c.image, c.progress});
+        };
+        const std::string report = flash::ReadSignature(c.socket, {k.chosen, c.image, c.progress});
+        const cli::ChipFound found = programs::JudgeFlashChip(report, k.chosen, readAs);
+        EXPECT_EQ(found.kind, k.found.kind) << found.text;
+        EXPECT_EQ(found.text, k.found.text);
+        EXPECT_EQ(reads, k.reads) << k.found.text;
     }
 }
 

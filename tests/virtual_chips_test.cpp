@@ -161,7 +161,11 @@ TEST(VirtualChips, TheStateFileSeatsTheLockBits) {
         if (c.state) data.Write("89C2051.state", c.state);
         SimCorvina sim(data.path());
         sim.Choose(AT89C2051);
-        EXPECT_EQ(sim.Run(&shell::CorvinaMain::cmdReadClick).text, "Data Reading Complete") << c.state;
+        EXPECT_EQ(sim.Run(&shell::CorvinaMain::cmdReadClick).text,
+                  c.locked ? "Every byte of the 89C2051 reads 00: the chip is most likely locked (Lock Bit-2), and its "
+                             "contents cannot be read back. An erase clears the lock and the contents."
+                           : "Data Reading Complete")
+            << c.state;
         EXPECT_EQ(sim.Image(k2051Size), c.locked ? std::string(k2051Size, '\0') : pattern) << c.state;
     }
 }

@@ -140,17 +140,29 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
     // The chip in the socket is read first, in the same hold of the board as
     // the command: a wrong chip, or none, is neither erased nor taken for blank.
     const bool signature = command.entry == program.signature;
-    const bool judged = program.judgeChip && (signature || !(program.force && *program.force));
+    const bool forced = program.force && *program.force;
+    const bool judged = program.judgeChip && (signature || !forced);
     std::optional<ChipFound> found;
     std::string result;
     const std::string refused = [&] {
         std::optional<ProgressBar> shown;
         if (!choice.quiet && isatty(STDERR_FILENO)) shown.emplace(command.activity, state.DeviceSize);
         CommandProgress progress(shown, stop);
+        // Another device's read leaves the device chosen as it was, whatever happens.
+        const SignatureAs readAs = [&](uint16_t deviceType) {
+            if (stop.Requested()) return std::string();
+            struct Chosen {
+                shell::AppState& state;
+                uint16_t type;
+                ~Chosen() { state.DeviceType = type; }
+            } chosen{state, choice.deviceType};
+            state.DeviceType = deviceType;
+            return (board.device.*program.signature)(progress);
+        };
         return session.Run(choice.portBase, [&] {
             if (judged) {
                 const std::string report = (board.device.*program.signature)(progress);
-                found = program.judgeChip(report, choice.deviceType);
+                found = program.judgeChip(report, choice.deviceType, readAs);
                 if (signature) result = report;
                 if (signature || found->kind != ChipFound::Chosen) return;
             }
@@ -167,6 +179,9 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
         return kNoPort;
     }
     int status = kDone;
+    // A read in doubt (a locked chip's one value) is no backup: its file only when forced.
+    const bool readInDoubt = command.file == FileUse::Out && result != device::kResultOk &&
+                             board.device.ReadInDoubt(result);
     if (found && found->kind == ChipFound::NoReport) {  // the command could not run
         err << found->text << "\n";
         status = kFailed;
@@ -177,15 +192,20 @@ int Execute(const Program& program, const Choice& choice, shell::AppState& state
     } else if (found && found->kind != ChipFound::Chosen) {
         err << found->text << "\nNothing was done; --force runs the command all the same.\n";
         status = kFailed;
-    } else if (result != device::kResultOk) {
+    } else if (readInDoubt && !forced) {
+        err << result << "\nNo file was written; --force writes it all the same.\n";
+        status = kFailed;
+    } else if (result != device::kResultOk && !readInDoubt) {
         err << result << "\n";
         status = kFailed;
     } else if (command.file == FileUse::Out) {
+        if (readInDoubt) err << result << "\n";
         if (const std::string saved = SaveImage({choice.file, choice.format, choice.offset}, state, program.name);
             !saved.empty()) {
             err << program.name << ": " << choice.file << ": " << saved << "\n";
             return choice.file == "-" ? kOutput : kUsage;  // the chip was read; the file is what failed
         }
+        if (readInDoubt) err << "The file was written all the same, as --force asks.\n";
     }
     if (status == kDone && command.success && !choice.quiet) out << command.success() << "\n";
     benchTime();

@@ -88,6 +88,9 @@ struct Choice {
     uint32_t offset = 0;  // --offset: FILE's address at the buffer's 0000
 };
 
+// Reads the chip's signature as another device type's read does, in the same hold of the board.
+using SignatureAs = std::function<std::string(uint16_t deviceType)>;
+
 // The chip a signature report found, beside the one chosen.
 struct ChipFound {
     enum Kind { Chosen, Other, None, NoReport } kind;  // NoReport: the command did not run
@@ -113,8 +116,9 @@ struct Program {
     std::function<std::optional<std::pair<uint16_t, uint16_t>>()> window;
     // What the signature report says of the chip in the socket, for a program
     // that reads one: before each of its commands, in the same hold of the
-    // board, unless `force`.
-    std::function<ChipFound(const std::string& report, uint16_t deviceType)> judgeChip;
+    // board, unless `force`. Where the socket does not answer, the judge may
+    // read again as other devices do (`readAs`) to name the chip there.
+    std::function<ChipFound(const std::string& report, uint16_t deviceType, const SignatureAs& readAs)> judgeChip;
     Entry signature = nullptr;
     const bool* force = nullptr;  // set by the program's --force
     // The device layer over a board, and the bench's persisted chips around it.

@@ -18,7 +18,8 @@ Programs Atmel 89-series flash microcontrollers.
 
 Commands:
   blank-check       check that the chip is erased
-  read FILE         read the chip into FILE
+  read FILE         read the chip into FILE; a chip whose every byte reads one value
+                    (other than FF) is most likely locked: no FILE then, unless --force
   write FILE        erase the chip and program FILE into it
   verify FILE       compare the chip with FILE
   erase             erase the chip, its lock bits too, and check that it reads blank
@@ -28,7 +29,9 @@ Commands:
                     the 40-pin socket, or the 20-pin one with a 20-pin DEVICE
 
 Every command but self-test and line-test reads the chip's signature first and refuses
-an empty socket or another chip than the device chosen.
+an empty socket or another chip than the device chosen. A 40-pin socket that does not
+answer is read as the other 40-pin chips are, where that applies no programming
+voltage, to name the chip there.
 
 Options:
   -d, --device DEVICE      89C51 89C52 89C55 89C1051 89C1051U 89C2051 89C4051
@@ -37,7 +40,8 @@ Options:
                            card by its device, /dev/parportN, or its address
       --lock 1,2,3         lock bits to program after a good write
       --isp                program the ISP fuse after a good write (89S53, 89S8252)
-      --force              run the command even when the signature is not the device's
+      --force              run the command even when the signature is not the device's,
+                           and let read write FILE when every byte reads one value
 )";
 
 std::string Bytes(const flash::IdentityBytes& b) { return device::Hex2(b[0]) + " " + device::Hex2(b[1]); }
@@ -53,21 +57,59 @@ std::string_view FamilyName(flash::Family family) {
     return "";
 }
 
+std::string Names(const std::vector<std::string_view>& chips) {
+    std::string names;
+    for (const std::string_view name : chips) names += (names.empty() ? "" : " or ") + std::string(name);
+    return names;
+}
+
+bool Silent(const flash::IdentityBytes& bytes) {
+    return bytes == flash::IdentityBytes{0xFF, 0xFF} || bytes == flash::IdentityBytes{0x00, 0x00};
+}
+
+// A socket that does not answer the chosen device's read may hold a chip
+// whose own read is another: the reads safe on any chip there are tried, and
+// the first that answers names it; the chips whose read is never tried on
+// another chip are named as what the socket may hold.
+cli::ChipFound NoAnswer(const flash::IdentityBytes& silent, uint16_t deviceType, const cli::SignatureAs& readAs) {
+    const std::string chosen(flash::FindDevice(deviceType)->chip);
+    std::string text = "The socket does not answer: its signature reads " + Bytes(silent) + ". Is an " + chosen +
+                       " seated in its socket, the right way round?";
+    const std::vector<uint16_t> tried = readAs ? flash::SignatureReadsToTry(deviceType) : std::vector<uint16_t>{};
+    for (const uint16_t type : tried) {
+        const auto answer = flash::SignatureOfReport(readAs(type));
+        if (!answer || Silent(*answer)) continue;
+        const std::string reader(flash::FindDevice(type)->chip);
+        const std::vector<std::string_view> chips = flash::ChipsAnsweringTheReadOf(type, *answer);
+        const std::string does = ": it answers " + Bytes(silent) + " to the " + chosen + "'s signature read and " +
+                                 Bytes(*answer) + " to ";
+        if (chips.empty())
+            return {cli::ChipFound::Other,
+                    "The chip in the socket is not an " + chosen + does + "the " + reader + "'s."};
+        return {cli::ChipFound::Other, "The chip in the socket is an " + Names(chips) + ", not an " + chosen + does +
+                                           "its own (-d " + std::string(chips.front()) + ")."};
+    }
+    const std::vector<std::string_view> named = flash::ChipsOnlyNamed(deviceType);
+    if (!named.empty())
+        return {cli::ChipFound::None, text + " Or an " + Names(named) +
+                                          " is in the socket, whose signature read applies the programming voltage "
+                                          "and runs only when chosen: read its signature with -d " +
+                                          std::string(named.front()) + "."};
+    if (!tried.empty())
+        return {cli::ChipFound::None, text + " It does not answer the other 40-pin chips' signature reads either."};
+    return {cli::ChipFound::None, text + " A chip of another family answers nothing to its signature read."};
+}
+
 }  // namespace
 
-cli::ChipFound JudgeFlashChip(const std::string& report, uint16_t deviceType) {
+cli::ChipFound JudgeFlashChip(const std::string& report, uint16_t deviceType, const cli::SignatureAs& readAs) {
     const std::string chosen(flash::FindDevice(deviceType)->chip);
     const auto found = flash::SignatureOfReport(report);
     if (!found) return {cli::ChipFound::NoReport, report};  // the command did not run: its text says why
     if (found == flash::ExpectedSignature(deviceType))
         return {cli::ChipFound::Chosen, "The chip in the socket is an " + chosen + ", the device chosen."};
-    if (*found == flash::IdentityBytes{0xFF, 0xFF} || *found == flash::IdentityBytes{0x00, 0x00})
-        return {cli::ChipFound::None, "The socket does not answer: its signature reads " + Bytes(*found) +
-                                          ". Is an " + chosen + " seated in its socket, the right way round? A chip of "
-                                          "another family answers nothing to its signature read."};
-    std::string names;
-    for (const std::string_view name : flash::ChipsAnswering(*found))
-        names += (names.empty() ? "" : " or ") + std::string(name);
+    if (Silent(*found)) return NoAnswer(*found, deviceType, readAs);
+    const std::string names = Names(flash::ChipsAnswering(*found));
     if (names.empty())
         return {cli::ChipFound::Other,
                 "The chip in the socket is not an " + chosen + ": its signature reads " + Bytes(*found) + "."};

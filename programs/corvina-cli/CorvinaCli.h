@@ -29,7 +29,9 @@ private:
     uint16_t lockBits_ = 0;
 };
 
-// What a signature report says of the chip in the socket, beside the chip chosen.
-cli::ChipFound JudgeFlashChip(const std::string& report, uint16_t deviceType);
+// What a signature report says of the chip in the socket, beside the chip
+// chosen. Where the socket does not answer, the reads of the other 40-pin
+// devices that are safe on any chip there are tried with `readAs`, where given.
+cli::ChipFound JudgeFlashChip(const std::string& report, uint16_t deviceType, const cli::SignatureAs& readAs = {});
 
 }  // namespace programs
