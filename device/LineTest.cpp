@@ -121,8 +121,13 @@ std::string StepText(const SocketWalk& walk, const LineStep& step) {
     std::string text = PinText(pin) + ": " + std::string(LevelText(pin.level)) + " against " +
                        (pin.onPort ? "pin 25 of the connector (GND)" : "pin " + std::to_string(walk.ground) + " (GND)") +
                        ".";
-    if (step.follows)
-        text += " " + PinText(*step.follows) + " comes up with it: " + std::string(LevelText(step.follows->level)) + ".";
+    if (step.follows) {
+        text += ' ';
+        text += PinText(*step.follows);
+        text += " comes up with it: ";
+        text += LevelText(step.follows->level);
+        text += '.';
+    }
     return text;
 }
 

@@ -155,8 +155,7 @@ public:
     // Before a cycle that writes `bytes` from `first`, `held` what the chip
     // holds there now.
     void Before(uint32_t first, std::span<const uint16_t> bytes, std::vector<uint16_t> held) {
-        if (!firstCycle_) firstCycle_ = first;
-        ++cycles_;
+        if (cycles_++ == 0) firstCycle_ = first;
         cycle_ = first;
         bytes_ = bytes;
         held_ = std::move(held);
@@ -167,7 +166,7 @@ public:
         if (looked_) return Outcome::Good();
         looked_ = true;
         shown_ = LookAtCycleStart(job_, data);
-        return shown_ == Shown::Nothing ? Outcome::NoPartAt(*firstCycle_) : Outcome::Good();
+        return shown_ == Shown::Nothing ? Outcome::NoPartAt(firstCycle_) : Outcome::Good();
     }
 
     // After the cycle's end, judged as `ended`.
@@ -185,8 +184,8 @@ public:
         open_ = false;
         if (undecided) return ended;
         if (took_) return ended;
-        if (shown_ == Shown::Unsure && blank_) return Outcome::NoPartAt(*firstCycle_);
-        if (job_.chip.softwareProtection && !job_.protect) return Outcome::NotTakenAt(*firstCycle_);
+        if (shown_ == Shown::Unsure && blank_) return Outcome::NoPartAt(firstCycle_);
+        if (job_.chip.softwareProtection && !job_.protect) return Outcome::NotTakenAt(firstCycle_);
         return ended;
     }
 
@@ -195,7 +194,7 @@ private:
     bool open_ = true;
     bool looked_ = false;
     Shown shown_ = Shown::Busy;
-    std::optional<uint32_t> firstCycle_;
+    uint32_t firstCycle_ = 0;
     uint32_t cycle_ = 0;
     std::span<const uint16_t> bytes_;
     std::vector<uint16_t> held_;

@@ -149,11 +149,11 @@ std::string WriteDevice(FlashSocket& socket, const Request& request) {
         const device::Outcome outcome = routines.write(job);
         if (outcome.stopped)
             return device::StoppedText(outcome, device::Command::Write) +
-                   (programBits ? "\n" + ProgramBitsText(0) : std::string());
+                   (programBits ? std::string("\n").append(ProgramBitsText(0)) : std::string());
         if (!outcome.good) return MismatchText("Program Verify Error", outcome);
         if (const ProgramBitsDone done = ProgramLockBits(job, routines, programBits); done.stopped)
             return device::StoppedText(device::Outcome::StoppedIn(device::Stage::ProgramBits), device::Command::Write) +
-                   "\n" + ProgramBitsText(done.programmed);
+                   std::string("\n").append(ProgramBitsText(done.programmed));
         return std::string(device::kResultOk);
     });
 }
