@@ -24,8 +24,9 @@ enum class Stage : uint8_t {
 // Why a failed outcome failed: a byte that read wrong, a write cycle the part
 // never ended, a port too slow for the part's page loads, a part still busy
 // at the end of the fixed write delay, a first write cycle whose bytes the
-// part did not take, or a socket where no part began a write cycle.
-enum class Cause : uint8_t { WrongByte, CycleNotEnded, PortTooSlow, StillBusy, NotTaken, NoPart };
+// part did not take, a socket where no part began a write cycle, or a
+// protection sequence held up, part of which the part took as a write.
+enum class Cause : uint8_t { WrongByte, CycleNotEnded, PortTooSlow, StillBusy, NotTaken, NoPart, SequenceTaken };
 
 struct Outcome {
     bool good = true;
@@ -80,6 +81,11 @@ struct Outcome {
     static Outcome NoPartAt(uint32_t address) {
         Outcome o = FailedAt(address, 0, 0);
         o.cause = Cause::NoPart;
+        return o;
+    }
+    static Outcome SequenceTakenAt(uint32_t address, uint16_t read, uint16_t held) {
+        Outcome o = FailedAt(address, read, held);
+        o.cause = Cause::SequenceTaken;
         return o;
     }
     bool operator==(const Outcome&) const = default;

@@ -90,6 +90,13 @@ std::string GaveUpText(const Job& job, const Outcome& outcome, const char* leftA
                     ": it is write-protected (software data protection). Remove Protection, or `--unprotect`, lifts it.";
             return text;
         }
+        case device::Cause::SequenceTaken: {
+            std::string text = "The system held the program up in the middle of the protection sequence, and the ";
+            text += job.chip.chip;
+            text += " took part of it as a write: its byte at " + Hex4(outcome.address) + " reads " +
+                    Hex2(outcome.read) + ", not " + Hex2(outcome.expected) + ". Write the chip's contents again.";
+            return text;
+        }
         case device::Cause::NoPart:
             return "No part answers in the socket: its write cycle never began. Check the part, its seating and the "
                    "device type.";

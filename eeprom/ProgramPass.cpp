@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "eeprom/LoadTiming.h"
 #include "io/Timer.h"
 
 namespace eeprom {
@@ -232,14 +233,6 @@ Outcome BytePass(Job& job, uint32_t first, std::span<const uint16_t> bytes, Byte
 
 uint32_t PageOf(const Job& job, uint32_t address) { return address & ~(job.chip.pageBytes - 1u); }
 
-// From each strobe's rise, where the part's byte-load window opens, to the
-// next one's fall, which must come within it, as the clock saw them.
-struct LoadTiming {
-    uint64_t slowest = 0;
-    uint64_t fastest = std::numeric_limits<uint64_t>::max();
-    std::optional<uint64_t> lastRise;
-};
-
 // A load the part takes, or one that only times the port: the same writes,
 // but the bus register's byte never driven onto the data lines.
 enum class Load { Taken, Timed };
@@ -262,13 +255,10 @@ void LoadByte(Job& job, uint32_t address, uint16_t data, bool lowOnly, Load load
         s.ReleaseBus();  // where ShiftOutData's last write drives the lines
     }
     s.StartWrite();
-    const uint64_t fall = s.ClockNow();
-    if (timing.lastRise) {
-        timing.slowest = std::max(timing.slowest, fall - *timing.lastRise);
-        timing.fastest = std::min(timing.fastest, fall - *timing.lastRise);
-    }
+    timing.Fell(s.ClockNow());
+    const uint64_t beforeRise = s.ClockNow();
     s.EndWrite();
-    timing.lastRise = s.ClockNow();
+    timing.Rose(beforeRise, s.ClockNow());
 }
 
 // A protection sequence's loads, at the addresses the part decodes.
@@ -302,7 +292,7 @@ Outcome PortFitsPageLoads(Job& job, uint32_t first, std::span<const uint16_t> by
     uint64_t slowest = 0;
     s.DeselectDevice();
     for (int load = 0; load < kLoadTries; ++load) {
-        slowest = LoadPage(job, job.chip.wholeSector ? page : first, values, Load::Timed).slowest;
+        slowest = LoadPage(job, job.chip.wholeSector ? page : first, values, Load::Timed).Slowest();
         if (slowest <= kByteLoadWindowNs * 4 / 5) break;
     }
     s.SelectDevice();
@@ -317,7 +307,7 @@ Outcome LoadAndWrite(Job& job, uint32_t first, std::span<const uint16_t> bytes, 
     const uint32_t last = first + static_cast<uint32_t>(bytes.size()) - 1;
     for (int load = 1;; ++load) {
         const LoadTiming timing = LoadPage(job, first, bytes);
-        if (timing.slowest <= kByteLoadWindowNs) {
+        if (timing.Slowest() <= kByteLoadWindowNs) {
             job.s.DelayWrite(TicksFor(kByteLoadWindowNs));  // the cycle begins as the window closes
             if (watch)
                 if (Outcome began = watch->Began(bytes.back()); !began.good) return began;
@@ -325,7 +315,7 @@ Outcome LoadAndWrite(Job& job, uint32_t first, std::span<const uint16_t> bytes, 
             return watch ? watch->Ended(ended) : ended;
         }
         job.s.DelayWrite(TicksFor(kByteLoadWindowNs + WriteCycleTimeoutNs(job.chip)));
-        if (timing.fastest > kByteLoadWindowNs || load == kLoadTries) return Outcome::PortTooSlowAt(first, timing.fastest);
+        if (timing.Fastest() > kByteLoadWindowNs || load == kLoadTries) return Outcome::PortTooSlowAt(first, timing.Fastest());
     }
 }
 
@@ -392,30 +382,49 @@ Outcome ProtectionPass(Job& job, std::span<const ProtectionLoad> sequence) {
     for (int load = 0; load < kLoadTries; ++load) {
         LoadTiming timing;
         LoadSequence(job, sequence, Load::Timed, timing);
-        slowest = timing.slowest;
+        slowest = timing.Slowest();
         if (slowest <= kByteLoadWindowNs * 4 / 5) break;
     }
     s.SelectDevice();
     if (slowest > kByteLoadWindowNs * 4 / 5) return Outcome::PortTooSlowBeforeAnyCycle(slowest);
     const uint32_t at = sequence.back().address & (job.chip.size - 1u);
+    // A sequence held up past the window is, on a part that takes plain
+    // writes, a write of its first loads (and of a whole sector on the
+    // 29C256): what their pages hold is read first, to tell afterwards.
+    std::vector<std::pair<uint32_t, std::vector<uint16_t>>> pages;
+    for (const ProtectionLoad& step : sequence) {
+        const uint32_t page = PageOf(job, step.address & (job.chip.size - 1u));
+        if (std::none_of(pages.begin(), pages.end(), [&](const auto& p) { return p.first == page; }))
+            pages.emplace_back(page, ReadBytes(job, page, job.chip.pageBytes));
+    }
+    bool heldUp = false;
     for (int load = 1;; ++load) {
         LoadTiming timing;
         LoadSequence(job, sequence, Load::Taken, timing);
         s.DelayWrite(TicksFor(kByteLoadWindowNs));  // the cycle begins as the window closes
-        if (timing.slowest <= kByteLoadWindowNs) break;
-        // Held up past the window: the part took it as writes, or as nothing. Once that cycle is surely over, again.
+        if (timing.Slowest() <= kByteLoadWindowNs) break;
+        // Held up past the window: once the cycle it may have started is surely over, again.
+        heldUp = true;
         s.DelayWrite(TicksFor(WriteCycleTimeoutNs(job.chip)));
-        if (load == kLoadTries) return Outcome::PortTooSlowAt(at, timing.slowest);
+        if (load == kLoadTries) return Outcome::PortTooSlowAt(at, timing.Slowest());
     }
     // A part in the sequence's cycle toggles I/O6; an empty socket reads 0xFF throughout.
     if (LookAtCycleStart(job, sequence.back().data) != Shown::Busy) return Outcome::NoPartAt(at);
     if (Polled(job)) {
         if (!AwaitToggleEnd(job)) return Outcome::CycleNotEndedAt(at, WriteCycleTimeoutNs(job.chip));
-        return Outcome::Good();
+    } else {
+        s.DelayWrite(job.writeDelayTicks);
+        if (Toggling(job))
+            return AwaitToggleEnd(job) ? Outcome::StillBusyAt(at)
+                                       : Outcome::CycleNotEndedAt(at, WriteCycleTimeoutNs(job.chip));
     }
-    s.DelayWrite(job.writeDelayTicks);
-    if (!Toggling(job)) return Outcome::Good();
-    return AwaitToggleEnd(job) ? Outcome::StillBusyAt(at) : Outcome::CycleNotEndedAt(at, WriteCycleTimeoutNs(job.chip));
+    if (!heldUp) return Outcome::Good();
+    for (const auto& [page, held] : pages) {
+        const std::vector<uint16_t> now = ReadBytes(job, page, held.size());
+        for (size_t k = 0; k < held.size(); ++k)
+            if (now[k] != held[k]) return Outcome::SequenceTakenAt(page + static_cast<uint32_t>(k), now[k], held[k]);
+    }
+    return Outcome::Good();
 }
 
 Outcome ProgramPass(Job& job, uint32_t first, std::span<const uint16_t> bytes, ByteCounter& counter) {

@@ -329,7 +329,10 @@ void EepromChip::BreakSequence(uint64_t now) {
                      At(broken.heldAddress));
 }
 
+// The window runs from a rise to the next fall: a pulse that began within it
+// goes on with the sequence however late it ends.
 void EepromChip::EndStaleSequence(uint64_t now) {
+    if (pulse_.active && pulse_.sequenceStep) return;
     if (sequence_.matched && now > sequence_.lastRise + kEepromByteLoadWindow) BreakSequence(now);
 }
 

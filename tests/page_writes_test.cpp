@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -13,6 +15,7 @@
 
 #include "EepromPartBench.h"
 #include "VcdDump.h"
+#include "eeprom/LoadTiming.h"
 #include "device/HexText.h"
 #include "eeprom/EepromEntries.h"
 #include "shell/AppState.h"
@@ -254,6 +257,33 @@ TEST(PageWrites, PageLoadsKeepToTheByteLoadWindow) {
         EXPECT_EQ(p.chip->WriteCycles(), 0u) << c.text;
         EXPECT_EQ(p.chip->Violations(), std::vector<std::string>{}) << c.text;
         EXPECT_TRUE(p.AtRest()) << c.text;
+    }
+}
+
+// A load's gaps run from each strobe's rise to the next one's fall. The
+// system may hold the program up between a rise and the clock's read after
+// it: that strobe's end then took longer than the load's quickest, and the
+// excess counts in the gap, as the part's window saw it.
+TEST(PageWrites, ALoadsGapsCountAHoldUpAfterARise) {
+    struct Case {
+        const char* what;
+        std::vector<std::array<uint64_t, 3>> strobes;  // fall, before the rise, after it (µs)
+        uint64_t slowest, fastest;
+    };
+    const Case cases[] = {
+        {"steady", {{0, 1, 28}, {110, 111, 138}, {220, 221, 248}}, 82, 82},
+        {"held up after the second rise", {{0, 1, 28}, {110, 111, 538}, {620, 621, 648}}, 482, 82},
+        {"one strobe", {{0, 1, 28}}, 0, std::numeric_limits<uint64_t>::max()},
+    };
+    for (const Case& c : cases) {
+        eeprom::LoadTiming timing;
+        for (const auto& [fall, before, after] : c.strobes) {
+            timing.Fell(fall * 1000);
+            timing.Rose(before * 1000, after * 1000);
+        }
+        const auto micro = [](uint64_t ns) { return ns == std::numeric_limits<uint64_t>::max() ? ns : ns / 1000; };
+        EXPECT_EQ(micro(timing.Slowest()), c.slowest) << c.what;
+        EXPECT_EQ(micro(timing.Fastest()), c.fastest) << c.what;
     }
 }
 

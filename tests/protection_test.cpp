@@ -226,6 +226,43 @@ TEST(EmptySocket, EraseWriteAndProtectionFindNoPart) {
     }
 }
 
+// A sequence the system holds up past the window is loaded again; on a part
+// that takes plain writes its first loads may have been written (on the
+// 29C256, a whole sector): never "OK" over a changed byte, and said when so.
+TEST(Protection, ASequenceHeldUpNeverLeavesAChangedByteUnsaid) {
+    for (const PartAndDelay& c : {kProtectable[0], kProtectable[2], kProtectable[4]}) {
+        for (bool enable : {true, false}) {
+            int said = 0;
+            for (uint64_t after = 0; after < 12000; after += 23) {
+                Protected p(c.type, false);
+                const std::vector<uint8_t> before = p.chip->State().memory;
+                p.b.bench.StallAfter(after, 400'000);
+                const std::string result = enable ? p.Protect(c.delay) : p.Unprotect(c.delay);
+                const std::string what = Name(c) + (enable ? ", protect" : ", unprotect") + ", stalled after " +
+                                         std::to_string(after) + ": " + result;
+                if (result == "OK") {
+                    EXPECT_EQ(p.chip->State().memory, before) << what;
+                    EXPECT_EQ(p.chip->State().protectionOn, enable) << what;
+                    EXPECT_EQ(p.chip->Violations(), std::vector<std::string>{}) << what;
+                } else {
+                    ASSERT_TRUE(result.starts_with("The system held the program up in the middle of the protection "
+                                                   "sequence, and the " + std::string(c.chip) +
+                                                   " took part of it as a write: its byte at "))
+                        << what;
+                    EXPECT_NE(p.chip->State().memory, before) << what;
+                    // The loads after the stall met the cycle or the page the first one began, as on the part.
+                    for (const std::string& v : p.chip->Violations())
+                        EXPECT_TRUE(v.starts_with("write pulse during the write cycle") ||
+                                    v.starts_with("write pulse to another page during the page load"))
+                            << what << ": " << v;
+                    ++said;
+                }
+            }
+            EXPECT_GT(said, 0) << Name(c) << ": some stall falls inside the sequence's load";
+        }
+    }
+}
+
 // The check that finds a part taking nothing asks for two bytes: a single
 // byte that does not take may be a worn cell, which the verify names.
 TEST(Protection, OneByteThatDoesNotTakeIsLeftToTheVerify) {
