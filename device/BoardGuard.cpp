@@ -71,12 +71,7 @@ void OnEndingSignal(int signal) {
                 held = true;
             }
     if (held) return;
-    // The board was let go meanwhile: the signal has its usual effect.
-    struct sigaction usual {};
-    usual.sa_handler = SIG_DFL;
-    sigemptyset(&usual.sa_mask);
-    sigaction(signal, &usual, nullptr);
-    raise(signal);
+    TakeDefaultAction(signal);  // the board was let go meanwhile
 }
 
 void OnFatalSignal(int signal, siginfo_t* info, void*) {
@@ -228,10 +223,41 @@ void BoardHold::RestIs(const io::RestWrites& rest) {
 
 bool ProcessIsEnding() noexcept { return ending.load(); }
 
-void StopHeldCommands(int signal) noexcept {
+namespace {
+
+void (*programEnds)(int) noexcept = nullptr;
+
+void OnProgramsEndingSignal(int signal) {
     for (Slot& slot : slots)
         if (slot.used.load())
             if (StopRequest* stop = slot.stop.load()) stop->Request(signal);
+    programEnds(signal);
 }
+
+}  // namespace
+
+void EndOnSignals(void (*ended)(int signal) noexcept) {
+    (void)EndingSignals();  // built here, never first in a handler
+    programEnds = ended;
+    struct sigaction action {};
+    action.sa_handler = OnProgramsEndingSignal;
+    sigfillset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : EndingSignals()) {
+        struct sigaction now {};
+        // One the user's shell ignores (nohup's SIGHUP) stays ignored.
+        if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaction(signal, &action, nullptr);
+    }
+}
+
+void TakeDefaultAction(int signal) noexcept {
+    struct sigaction usual {};
+    usual.sa_handler = SIG_DFL;
+    sigemptyset(&usual.sa_mask);
+    sigaction(signal, &usual, nullptr);
+    raise(signal);
+}
+
+void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace device

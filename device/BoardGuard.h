@@ -6,6 +6,8 @@
 //   stop at its next byte or step instead (the program ends afterwards, as the
 //   signal asked); one the program ignores or handles itself is left to it;
 // - SIGPIPE is ignored: a write to a closed pipe is an error the program reports;
+// Every disposition the programs set is set here (see EndOnSignals and
+// IgnoreBrokenPipes below).
 // - Ctrl-Z waits until the board is at rest;
 // - exit() or quick_exit() called from a library (Qt's X connection gone, say)
 //   stops a command on another thread and waits for its rest, or, on the
@@ -51,10 +53,19 @@ private:
     int slot_ = -1;
 };
 
-// For a program's own handler of an ending signal (the window's, which closes
-// the window once the command is over): every command that holds the board
-// is asked to stop. Safe in a signal handler.
-void StopHeldCommands(int signal) noexcept;
+// A program that ends on a signal its own way (the window, which closes
+// itself and saves its settings first): every ending signal the program does
+// not ignore stops the commands that hold the board, then calls `ended` from
+// the handler, which may only make async-signal-safe calls. Taken for the
+// whole process; the guard's own handling gives way to it.
+void EndOnSignals(void (*ended)(int signal) noexcept);
+
+// The signal's default action, now: the process ends as `signal` asked.
+void TakeDefaultAction(int signal) noexcept;
+
+// A write to a closed pipe is an error the program reports, for the whole
+// process, never its death in the middle of a line.
+void IgnoreBrokenPipes();
 
 // exit() or quick_exit() has begun while a command held the board: the
 // command's thread, once it has rested the board, touches nothing else.

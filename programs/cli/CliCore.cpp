@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "programs/cli/CliCore.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "device/BoardGuard.h"
 #include "device/BoardSelfTest.h"
 #include "device/HexText.h"
 #include "device/LineTest.h"
@@ -285,7 +285,7 @@ int Run(const Program& program, shell::AppState& state, int argc, char** argv) {
 int Main(const Program& program, shell::AppState& state, int argc, char** argv) {
     // A closed pipe is an output error like a full disk, with its status and
     // message, never a death in the middle of a line.
-    signal(SIGPIPE, SIG_IGN);
+    device::IgnoreBrokenPipes();
     // Whatever goes wrong reaches the user as a message, never as an abort.
     try {
         return Run(program, state, argc, argv);

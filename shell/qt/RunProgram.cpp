@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <atomic>
-#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -27,9 +26,8 @@ int signalPipe[2] = {-1, -1};
 std::atomic<int> endedBy{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-void OnEndingSignal(int signal) {
-    // A running command stops at its next byte or step, without waiting for the event loop.
-    device::StopHeldCommands(signal);
+// From the guard's handler, once the running command has been asked to stop.
+void OnEndingSignal(int signal) noexcept {
     int none = 0;
     endedBy.compare_exchange_strong(none, signal);
     const char byte = 1;
@@ -49,15 +47,7 @@ void CloseOnEndingSignals(TfrmMain& main) {
         [[maybe_unused]] const ssize_t ignored = read(signalPipe[1], &byte, 1);
         main.EndProgram(endedBy.load());
     });
-    struct sigaction action {};
-    action.sa_handler = OnEndingSignal;
-    sigfillset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : device::EndingSignals()) {
-        struct sigaction now {};
-        // One the user's shell ignores (nohup's SIGHUP) stays ignored.
-        if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaction(signal, &action, nullptr);
-    }
+    device::EndOnSignals(OnEndingSignal);
 }
 
 // A program that ends in exit() from inside the window system's library (the
@@ -70,13 +60,7 @@ void SaveSettingsAtExit() {
 
 // After the window has closed: the signal that closed it ends the program.
 void EndAsSignalled() {
-    const int signal = endedBy.load();
-    if (!signal) return;
-    struct sigaction usual {};
-    usual.sa_handler = SIG_DFL;
-    sigemptyset(&usual.sa_mask);
-    sigaction(signal, &usual, nullptr);
-    raise(signal);
+    if (const int signal = endedBy.load()) device::TakeDefaultAction(signal);
 }
 
 // Another start while one of the pair runs: its window comes to the front
