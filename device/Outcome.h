@@ -50,15 +50,19 @@ struct Outcome {
         return {false, static_cast<uint16_t>(address), 0, 0, true, stage};
     }
     static Outcome StoppedIn(Stage stage) { return StoppedAt(0, stage); }
+    // A failure at `address` for `cause`, with the bytes where it has them.
+    static Outcome FailedFor(Cause cause, uint32_t address, uint16_t read = 0, uint16_t expected = 0) {
+        Outcome o = FailedAt(address, read, expected);
+        o.cause = cause;
+        return o;
+    }
     static Outcome CycleNotEndedAt(uint32_t address, uint64_t waited) {
-        Outcome o = FailedAt(address, 0, 0);
-        o.cause = Cause::CycleNotEnded;
+        Outcome o = FailedFor(Cause::CycleNotEnded, address);
         o.nanoseconds = waited;
         return o;
     }
     static Outcome PortTooSlowAt(uint32_t address, uint64_t byteLoad) {
-        Outcome o = FailedAt(address, 0, 0);
-        o.cause = Cause::PortTooSlow;
+        Outcome o = FailedFor(Cause::PortTooSlow, address);
         o.nanoseconds = byteLoad;
         return o;
     }
@@ -68,25 +72,11 @@ struct Outcome {
         o.stage = Stage::BeforeChange;
         return o;
     }
-    static Outcome StillBusyAt(uint32_t address) {
-        Outcome o = FailedAt(address, 0, 0);
-        o.cause = Cause::StillBusy;
-        return o;
-    }
-    static Outcome NotTakenAt(uint32_t address) {
-        Outcome o = FailedAt(address, 0, 0);
-        o.cause = Cause::NotTaken;
-        return o;
-    }
-    static Outcome NoPartAt(uint32_t address) {
-        Outcome o = FailedAt(address, 0, 0);
-        o.cause = Cause::NoPart;
-        return o;
-    }
+    static Outcome StillBusyAt(uint32_t address) { return FailedFor(Cause::StillBusy, address); }
+    static Outcome NotTakenAt(uint32_t address) { return FailedFor(Cause::NotTaken, address); }
+    static Outcome NoPartAt(uint32_t address) { return FailedFor(Cause::NoPart, address); }
     static Outcome SequenceTakenAt(uint32_t address, uint16_t read, uint16_t held) {
-        Outcome o = FailedAt(address, read, held);
-        o.cause = Cause::SequenceTaken;
-        return o;
+        return FailedFor(Cause::SequenceTaken, address, read, held);
     }
     bool operator==(const Outcome&) const = default;
 };

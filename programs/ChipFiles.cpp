@@ -2,6 +2,7 @@
 #include "programs/ChipFiles.h"
 
 #include <cstdlib>
+#include <sstream>
 #include <system_error>
 
 #include "programs/RegularFile.h"
@@ -83,6 +84,20 @@ std::string ChipFiles::Save(const std::vector<uint8_t>* memory, const std::strin
         if (const std::string failure = shell::ReplaceFile(Rest().string(), *rest); !failure.empty())
             return NotSaved(name_, oneFile, failure);
     return {};
+}
+
+bool TakeSettings(const std::string& text,
+                  const std::function<bool(const std::string& key, const std::string& value)>& take) {
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream fields(line);
+        std::string key, value, extra;
+        if (!(fields >> key)) continue;  // a blank line
+        if (!(fields >> value) || fields >> extra || !take(key, value)) return false;
+    }
+    return true;
 }
 
 }  // namespace programs

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,12 @@ namespace programs {
 // $XDG_DATA_HOME/<program>, else ~/.local/share/<program>; empty when
 // neither names an absolute folder.
 std::filesystem::path ChipFolder(const std::string& program);
+
+// A rest file's text, a setting a line ("lock-bits 3"; blank lines and CR LF
+// endings taken): each key and value given to `take`. False for a line that
+// is not a key and one value, or one `take` refuses.
+bool TakeSettings(const std::string& text,
+                  const std::function<bool(const std::string& key, const std::string& value)>& take);
 
 // The file beside the image for what a kind of chip holds besides memory.
 struct RestFile {

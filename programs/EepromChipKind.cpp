@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "programs/EepromChipKind.h"
 
-#include <sstream>
-
 #include "eeprom/EepromCatalogue.h"
 
 namespace programs {
@@ -17,18 +15,13 @@ std::string EepromChipKind::RestText(const State& state) {
 }
 
 bool EepromChipKind::TakeRestText(const std::string& text, const Chip& chip, State& state) {
-    std::istringstream lines(text);
-    std::string line;
     int on = -1;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::istringstream fields(line);
-        std::string key, value, extra;
-        if (!(fields >> key)) continue;  // a blank line
-        if (!(fields >> value) || fields >> extra) return false;
+    const bool taken = TakeSettings(text, [&on](const std::string& key, const std::string& value) {
         if (key != "protection" || on >= 0 || (value != "on" && value != "off")) return false;
         on = value == "on";
-    }
+        return true;
+    });
+    if (!taken) return false;
     if (on < 0 || (on && !chip.Facts().softwareProtection)) return false;
     state.protectionOn = on;
     return true;

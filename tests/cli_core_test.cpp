@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "RefusingPort.h"
 #include "FakeParports.h"
 #include "TempFolder.h"
 #include "io/Timer.h"
@@ -17,17 +18,8 @@
 namespace test {
 namespace {
 
-class RefusingPort : public io::PortIo {
-public:
-    std::string Claim(uint16_t, const std::function<bool()>& = {}) override { return "No access to the port at 0378"; }
-    void Release() override {}
-    void PortOut(uint16_t, uint16_t) override { ++accesses; }
-    uint16_t PortIn(uint16_t) override { return ++accesses, 0xFF; }
-    int accesses = 0;
-};
-
 struct RefusedBoard {
-    RefusingPort port;
+    RefusingPort port{"No access to the port at 0378"};
     io::SteadyClock clock;
     io::Timer timer{port, clock};
     io::Board board{port, timer};
@@ -63,7 +55,7 @@ TEST(CliCore, NoPortEndsWithStatus3AndWritesNoFile) {
     EXPECT_EQ(err.str(), "No access to the port at 0378\n");
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(device.entries, 0) << "nothing ran";
-    EXPECT_EQ(port.accesses, 0) << "the board was not touched";
+    EXPECT_EQ(port.touched, 0) << "the board was not touched";
     EXPECT_FALSE(std::filesystem::exists(choice.file));
 }
 
@@ -95,7 +87,7 @@ TEST(CliCore, SelfTestExitStatus) {
     std::ostringstream out, err;
     EXPECT_EQ(cli::Execute(program, choice, state, {port, refused.timer, refused.board, device}, out, err), cli::kNoPort);
     EXPECT_EQ(err.str(), "No access to the port at 0378\n");
-    EXPECT_EQ(port.accesses, 0);
+    EXPECT_EQ(port.touched, 0);
 }
 
 // A port that stops answering in the middle of a command, as a card that is

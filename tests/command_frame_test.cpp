@@ -7,10 +7,12 @@
 #include <memory>
 #include <stdexcept>
 
+#include "RefusingPort.h"
 #include "Programs.h"
 #include "SocketProbe.h"
 #include "shell/CorvinaDevice.h"
 #include "sim/FlashChip.h"
+
 
 namespace test {
 namespace {
@@ -231,21 +233,11 @@ TEST(CommandFrame, AnErrorInsideTheEntryRestsTheBoardAndTheDisplay) {
 }
 
 // A port that cannot be had.
-struct RefusedPort : io::PortIo {
-    std::string Claim(uint16_t base, const std::function<bool()>& = {}) override {
-        return "no access to " + std::to_string(base);
-    }
-    void Release() override {}
-    void PortOut(uint16_t, uint16_t) override { ++touched; }
-    uint16_t PortIn(uint16_t) override { return ++touched, 0xFF; }
-    int touched = 0;
-};
-
 TEST(CommandFrame, WithoutPortAccessNothingIsTouched) {
     TempFolder folder;
     shell::CorvinaState state;
     FakeMainView view;
-    RefusedPort port;
+    RefusingPort port("no access to 888");
     io::SteadyClock clock;
     io::Timer timer(port, clock);
     io::Board board(port, timer);

@@ -550,20 +550,29 @@ TEST(FlashBench, TheFirstCommandNeverPowersAnUnrestedSocket) {
 namespace test {
 namespace {
 
-// A user with an 89C1051 in the socket: open a file, write it, read it back, verify.
-TEST(CorvinaOnTheBench, OpenWriteReadVerifyThroughTheMainWindow) {
+// Corvina's window logic on a fake view over the bench, with `name` in the
+// socket and chosen in the device list.
+struct CorvinaOnTheBench {
+    CorvinaOnTheBench(const char* name, uint16_t deviceType) : chip(sim::FlashChip::Make(name)) {
+        board.bench.Insert(chip.get());
+        logic.FormCreate();
+        view.items[Ctl::cboType] = deviceType;
+        logic.cboTypeChange();
+    }
     shell::CorvinaState state;
     FakeMainView view;
     TempFolder folder;
     sim::BenchBoard board;
-    auto chip = sim::FlashChip::Make("89C1051");
-    board.bench.Insert(chip.get());
-    shell::CorvinaDevice device(state, board.board);
-    shell::CorvinaMain logic(state, view, {board.bench, board.timer, board.board, &device},
-                             shell::SettingsLocation("C.set", {folder.path()}));
-    logic.FormCreate();
-    view.items[Ctl::cboType] = AT89C1051;
-    logic.cboTypeChange();
+    std::unique_ptr<sim::FlashChip> chip;
+    shell::CorvinaDevice device{state, board.board};
+    shell::CorvinaMain logic{state, view, {board.bench, board.timer, board.board, &device},
+                             shell::SettingsLocation("C.set", {folder.path()})};
+};
+
+// A user with an 89C1051 in the socket: open a file, write it, read it back, verify.
+TEST(CorvinaOnTheBench, OpenWriteReadVerifyThroughTheMainWindow) {
+    CorvinaOnTheBench w("89C1051", AT89C1051);
+    auto& [state, view, folder, board, chip, device, logic] = w;
     view.chosenFile = FIXTURES "/blink.ihx";
     logic.mnuFileOpenClick();
     const shell::Buffer opened = state.DataBuffer;
@@ -600,18 +609,8 @@ TEST(CorvinaOnTheBench, OpenWriteReadVerifyThroughTheMainWindow) {
 
 // Corvina's Erase: asked first, No the default; Yes erases the chip, lock bits too.
 TEST(CorvinaErase, AskedFirstThenErasesLockBitsAndAll) {
-    shell::CorvinaState state;
-    FakeMainView view;
-    TempFolder folder;
-    sim::BenchBoard board;
-    auto chip = sim::FlashChip::Make("89C2051");
-    board.bench.Insert(chip.get());
-    shell::CorvinaDevice device(state, board.board);
-    shell::CorvinaMain logic(state, view, {board.bench, board.timer, board.board, &device},
-                             shell::SettingsLocation("C.set", {folder.path()}));
-    logic.FormCreate();
-    view.items[Ctl::cboType] = AT89C2051;
-    logic.cboTypeChange();
+    CorvinaOnTheBench w("89C2051", AT89C2051);
+    auto& [state, view, folder, board, chip, device, logic] = w;
     for (uint32_t a = 0; a < 0x800; ++a) state.DataBuffer[a] = static_cast<uint16_t>(a & 0x7F);
     state.ProgramBits = flash::kLockBit1 | flash::kLockBit2;
     logic.cmdWriteClick();

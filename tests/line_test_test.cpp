@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "RefusingPort.h"
 #include "FakeMainView.h"
 #include "SocketMeter.h"
 #include "TempFolder.h"
@@ -32,6 +33,7 @@
 #include "shell/QuillonDevice.h"
 #include "shell/QuillonMain.h"
 #include "sim/BenchBoard.h"
+
 
 namespace test {
 namespace {
@@ -278,17 +280,8 @@ TEST(LineTest, BackGoesToTheStepBefore) {
     w.ExpectAtRest("after the stop");
 }
 
-// A port that cannot be had: no screen, nothing touched.
-struct RefusingPort : io::PortIo {
-    std::string Claim(uint16_t, const std::function<bool()>& = {}) override { return "No access to the port at 0x378"; }
-    void Release() override {}
-    void PortOut(uint16_t, uint16_t) override { ++touched; }
-    uint16_t PortIn(uint16_t) override { return ++touched, 0xFF; }
-    int touched = 0;
-};
-
 TEST(LineTest, WithoutThePortNothingIsShownOrTouched) {
-    RefusingPort port;
+    RefusingPort port("No access to the port at 0x378");  // no screen, nothing touched
     io::SteadyClock clock;
     io::Timer timer(port, clock);
     io::Board board(port, timer);

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <thread>
 
+#include "RefusingPort.h"
 #include "TempFolder.h"
 #include "eeprom/DeviceInfoText.h"
 #include "shell/CorvinaDevice.h"
@@ -36,6 +37,7 @@
 #include "shell/qt/FormMainQuillon.h"
 #include "shell/qt/FormSplash.h"
 #include "sim/BenchBoard.h"
+
 
 namespace test {
 namespace {
@@ -407,20 +409,9 @@ struct BoxCloser {
     }
 };
 
-// A parallel port this process may not use.
-struct NoPort : io::PortIo {
-    std::string Claim(uint16_t, const std::function<bool()>& = {}) override {
-        return "Cannot reach the parallel port at 0x378.";
-    }
-    void Release() override {}
-    void PortOut(uint16_t, uint16_t) override { ++touched; }
-    uint16_t PortIn(uint16_t) override { return ++touched, 0xFF; }
-    int touched = 0;
-};
-
 TEST(CorvinaWindow, WithoutThePortBlankCheckAndReadSayWhyAndTouchNothing) {
     Settings settings;
-    NoPort port;
+    RefusingPort port("Cannot reach the parallel port at 0x378.");
     io::SteadyClock clock;
     io::Timer timer(port, clock);
     io::Board board(port, timer);
